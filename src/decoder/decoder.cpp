@@ -1,0 +1,1 @@
+// Loading and calling the decoder library comes with the decoder work.

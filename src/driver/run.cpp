@@ -1,0 +1,11 @@
+#include "driver/run.h"
+
+#include "host/machine.h"
+
+namespace driver {
+
+void RunProgram() {
+  host::dos().Exit(0);
+}
+
+}  // namespace driver

@@ -1,0 +1,12 @@
+// Keyboard: declared here so that host::Machine can hold it; its interface is filled in by
+// the work that brings this service.
+#pragma once
+
+namespace host {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+};
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// host::Machine: the one registry of the machine services in use. main installs the
+// Linux implementations (InstallLinuxMachine), tests install fakes through a
+// ScopedMachine. The program reaches the machine only through these accessors.
+#pragma once
+
+#include <memory>
+
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/decoder_loader.h"
+#include "host/dos.h"
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "host/pic.h"
+#include "host/speaker.h"
+#include "host/vectors.h"
+#include "host/video.h"
+#include "host/xms.h"
+
+namespace host {
+
+struct Machine {
+  std::unique_ptr<Dos> dos;
+  std::unique_ptr<Pic> pic;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Video> video;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<MouseDriver> mouse;  // null: no mouse driver answers
+  std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
+  std::unique_ptr<Vectors> vectors;
+  std::unique_ptr<Speaker> speaker;
+  std::unique_ptr<DecoderLoader> decoder_loader;
+};
+
+// The machine in use. Accessing a service that is not installed is a programming error.
+Machine& CurrentMachine();
+Dos& dos();
+Pic& pic();
+Clock& clock();
+Console& console();
+Video& video();
+Keyboard& keyboard();
+MouseDriver* mouse();  // may be null
+XmsDriver* xms();      // may be null
+Vectors& vectors();
+Speaker& speaker();
+DecoderLoader& decoder_loader();
+
+// Replaces the machine in use and gives back the previous one.
+std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine);
+
+// Installs a machine for the lifetime of the guard, restoring the previous one after.
+class ScopedMachine {
+ public:
+  explicit ScopedMachine(std::unique_ptr<Machine> machine)
+      : previous_(InstallMachine(std::move(machine))) {}
+  ~ScopedMachine() { InstallMachine(std::move(previous_)); }
+  ScopedMachine(const ScopedMachine&) = delete;
+  ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+ private:
+  std::unique_ptr<Machine> previous_;
+};
+
+// The Linux machine is assembled from three groups of services, each defined beside its
+// implementations: Dos, Pic, Clock and Console (linux_system.cpp); Video, Keyboard,
+// MouseDriver, XmsDriver, Vectors and Speaker (linux_screen.cpp); DecoderLoader
+// (linux_decoder_loader.cpp).
+void AddLinuxSystemServices(Machine& machine, int argc, char** argv);
+void AddLinuxScreenServices(Machine& machine);
+void AddLinuxDecoderLoader(Machine& machine);
+
+// Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...)
+// for a process started with argc/argv.
+std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv);
+
+}  // namespace host

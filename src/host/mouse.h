@@ -1,0 +1,12 @@
+// MouseDriver: declared here so that host::Machine can hold it; its interface is filled in by
+// the work that brings this service.
+#pragma once
+
+namespace host {
+
+class MouseDriver {
+ public:
+  virtual ~MouseDriver() = default;
+};
+
+}  // namespace host

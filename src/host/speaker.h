@@ -1,0 +1,12 @@
+// Speaker: declared here so that host::Machine can hold it; its interface is filled in by
+// the work that brings this service.
+#pragma once
+
+namespace host {
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+};
+
+}  // namespace host

@@ -1,0 +1,12 @@
+// XmsDriver: declared here so that host::Machine can hold it; its interface is filled in by
+// the work that brings this service.
+#pragma once
+
+namespace host {
+
+class XmsDriver {
+ public:
+  virtual ~XmsDriver() = default;
+};
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// Fatal errors, the exit procedure for run-time errors, and the two-tone error signal.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Text mode, the message logged and shown on row 11 for three seconds, exit code 0.
+[[noreturn]] void FatalError(std::string_view message);
+// 300 Hz for 100 ms, then 200 Hz for 200 ms; returns when the tone has ended.
+void ErrorTone();
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// The sound file record and the kind dispatch come with the sound-file library.

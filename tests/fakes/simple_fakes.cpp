@@ -1,0 +1,1 @@
+#include "fakes/simple_fakes.h"
