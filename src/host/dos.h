@@ -100,8 +100,8 @@ class Dos {
 
   // Heap memory. MaxAvail is the largest block that Allocate can give now, MemAvail the
   // total free. Allocate returns nullptr when the block cannot be had.
-  virtual std::uint32_t MaxAvail() = 0;
-  virtual std::uint32_t MemAvail() = 0;
+  virtual std::uint64_t MaxAvail() = 0;
+  virtual std::uint64_t MemAvail() = 0;
   virtual void* Allocate(std::uint32_t size) = 0;
   virtual void Free(void* block, std::uint32_t size) = 0;
 
