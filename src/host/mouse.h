@@ -1,12 +1,34 @@
-// MouseDriver: declared here so that host::Machine can hold it; its interface is filled in by
-// the work that brings this service.
+// The mouse driver functions of interrupt 0x33 that the program calls. A machine
+// without a mouse driver has no MouseDriver at all (host::mouse() is null).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace host {
+
+struct MouseStatus {
+  std::int16_t x = 0, y = 0;
+  std::uint8_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+};
+
+using MouseEventHandler = void (*)();
 
 class MouseDriver {
  public:
   virtual ~MouseDriver() = default;
+  // 0x00: non-zero status when present; the number of buttons.
+  virtual std::uint16_t Reset(std::uint16_t& buttons) = 0;
+  virtual void ShowCursor() = 0;                                            // 0x01
+  virtual void HideCursor() = 0;                                            // 0x02
+  virtual MouseStatus PositionAndButtons() = 0;                             // 0x03
+  virtual void ReadMotionCounters(std::int16_t& dx, std::int16_t& dy) = 0;  // 0x0B
+  // 0x0C: the handler is called for the events in the mask (bit 0 moved, 1 left down,
+  // 2 left up, 3 right down, 4 right up, 5 middle down, 6 middle up); mask 0 removes it.
+  virtual void SetEventHandler(std::uint16_t mask, MouseEventHandler handler) = 0;
+  virtual std::uint16_t StateBufferSize() = 0;                // 0x15
+  virtual void SaveState(std::uint8_t* buffer) = 0;           // 0x16
+  virtual void RestoreState(const std::uint8_t* buffer) = 0;  // 0x17
 };
 
 }  // namespace host

@@ -1,12 +1,16 @@
-// Vectors: declared here so that host::Machine can hold it; its interface is filled in by
-// the work that brings this service.
+// Interrupt vector 0x1F: the user glyph table for characters 128..255 that the 8 x 8
+// text renderer reads (128 glyphs of 8 bytes, top row first, MSB leftmost).
 #pragma once
+
+#include <cstdint>
 
 namespace host {
 
 class Vectors {
  public:
   virtual ~Vectors() = default;
+  virtual const std::uint8_t* GlyphTable() const = 0;  // vector 0x1F
+  virtual void SetGlyphTable(const std::uint8_t* table) = 0;
 };
 
 }  // namespace host
