@@ -1,0 +1,169 @@
+#include "driver/envelope.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/mazovia.h"
+#include "riff/file_layer.h"
+#include "ui/progress.h"
+
+namespace driver {
+
+std::uint16_t SamplesPerBlock = 0;
+
+namespace {
+
+constexpr int kMaxBlockFrames = 480;  // the block of a 48000 Hz file
+constexpr int kMaxChannels = 2;
+constexpr std::uint32_t kWavDataOffset = 44;
+constexpr std::uint32_t kWavChannelsOffset = 22;
+constexpr std::uint32_t kWavDataLengthOffset = 40;
+
+// The working storage of the computation: one instance, reused for every file.
+struct EnvelopeStorage {
+  std::array<std::int16_t, kMaxBlockFrames * kMaxChannels> block;
+  std::array<std::int16_t, kMaxChannels> maximum;
+  std::int32_t block_number;
+  std::int32_t block_count;
+  std::int32_t bytes_read;  // the progress value
+  // Peak bytes wait here and go to the OBW file in runs, not one write per block.
+  std::array<std::uint8_t, 4096> peaks;
+  std::uint16_t peaks_pending;
+};
+EnvelopeStorage storage;
+
+void PutLe32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
+  std::array<std::uint8_t, kObwHeaderSize> bytes{};
+  std::memcpy(bytes.data(), h.chunk_id.data(), 4);
+  const std::uint32_t fields[] = {h.chunk_size,       h.version,       h.point_format,
+                                  h.points_per_value, h.block_size,    h.peak_channels,
+                                  h.peak_frames,      h.peak_of_peaks, h.peak_data_offset};
+  for (std::size_t i = 0; i < std::size(fields); ++i) PutLe32(&bytes[4 + 4 * i], fields[i]);
+  std::memcpy(&bytes[40], h.time_stamp.data(), h.time_stamp.size());
+  std::memcpy(&bytes[68], h.reserved.data(), h.reserved.size());
+  return bytes;
+}
+
+std::uint32_t ReadLe(riff::DataFile& file, std::int32_t offset, std::uint16_t size) {
+  std::array<std::uint8_t, 4> b{};
+  riff::Seek(file, offset);
+  riff::BlockRead(file, b.data(), size);
+  std::uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = (v << 8) | b[static_cast<std::size_t>(i)];
+  return v;
+}
+
+void FlushPeaks(riff::DataFile& obw) {
+  if (storage.peaks_pending == 0) return;
+  riff::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending);
+  storage.peaks_pending = 0;
+}
+
+// The block's positive peak over every channel, div 256. Maxima start at 0, so a block
+// of silence or of negative samples gives 0.
+std::uint8_t BlockPeak(int frames, int channels) {
+  storage.maximum.fill(0);
+  const std::int16_t* sample = storage.block.data();
+  for (int f = 0; f < frames; ++f)
+    for (int c = 0; c < channels; ++c, ++sample)
+      if (*sample > storage.maximum[c]) storage.maximum[c] = *sample;
+  const std::int16_t peak =
+      *std::max_element(storage.maximum.begin(), storage.maximum.begin() + channels);
+  return static_cast<std::uint8_t>(peak / 256);
+}
+
+}  // namespace
+
+void InitObwHeader(ObwHeader& header) {
+  header = ObwHeader{};
+  header.chunk_id = {'l', 'e', 'v', 'l'};
+  header.chunk_size = 0;
+  header.version = 0;
+  header.point_format = 1;
+  header.points_per_value = 1;
+  header.block_size = 256;
+  header.peak_channels = 1;
+  header.peak_frames = 0;
+  header.peak_of_peaks = 0xFFFFFFFF;
+  header.peak_data_offset = kObwHeaderSize;
+}
+
+void WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
+  riff::DataFile obw;
+  riff::Assign(obw, obw_name);
+  riff::Reset(obw, 1);
+  if (riff::IoResult() != 0) riff::Rewrite(obw, 1);
+  const auto bytes = HeaderBytes(header);
+  riff::Seek(obw, 0);
+  riff::BlockWrite(obw, bytes.data(), kObwHeaderSize);
+  riff::Close(obw);
+  riff::IoResult();
+}
+
+void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
+                     std::uint16_t sample_rate, const base::ShortString<8>& source_name,
+                     const base::ShortString<8>& destination_name) {
+  riff::DataFile wav;
+  riff::DataFile obw;
+  ObwHeader header;
+  riff::Assign(obw, obw_name);
+  riff::Rewrite(obw, 1);
+  riff::Close(obw);
+  InitObwHeader(header);
+  WriteObwHeader(header, obw_name);
+
+  SamplesPerBlock = static_cast<std::uint16_t>(sample_rate / 100);
+
+  riff::Assign(wav, wav_name);
+  riff::Reset(wav, 1);
+  // The library delivers one channel for a mono source, so a frame is channels x 2 bytes;
+  // reading mono as stereo would halve the time each peak byte covers.
+  const std::uint32_t channels_field = ReadLe(wav, kWavChannelsOffset, 2);
+  const int channels = channels_field == 1 ? 1 : 2;
+  const std::uint32_t audio_length = ReadLe(wav, kWavDataLengthOffset, 4);
+  riff::Seek(wav, kWavDataOffset);
+  riff::Reset(obw, 1);
+  riff::Seek(obw, kObwHeaderSize);
+
+  storage.bytes_read = 0;
+  storage.peaks_pending = 0;
+  ui::ProgressTotal = static_cast<float>(riff::FileSize(wav));
+  ui::OpenProgress(base::String255(base::Mz("Konwersja zbioru ")) + source_name + ".WAV na " +
+                       destination_name + ".OBW",
+                   "Przerwij", 1);
+
+  const std::uint32_t frame_bytes = 2u * static_cast<std::uint32_t>(channels);
+  const std::uint32_t block_bytes = frame_bytes * SamplesPerBlock;
+  const std::uint32_t frames = audio_length / frame_bytes;
+  storage.block_count =
+      block_bytes == 0 ? 0 : static_cast<std::int32_t>(audio_length / block_bytes);
+  for (storage.block_number = 1; storage.block_number <= storage.block_count;
+       ++storage.block_number) {
+    ui::UpdateProgress(static_cast<float>(storage.bytes_read));
+    std::uint16_t done = 0;
+    riff::BlockRead(wav, storage.block.data(), static_cast<std::uint16_t>(block_bytes), &done);
+    storage.bytes_read += done;
+    // A data chunk that claims more than the file holds: peaks for whole blocks only.
+    if (done < block_bytes) break;
+    storage.peaks[storage.peaks_pending++] = BlockPeak(SamplesPerBlock, channels);
+    if (storage.peaks_pending == storage.peaks.size()) FlushPeaks(obw);
+  }
+  FlushPeaks(obw);
+
+  const std::int32_t obw_size = riff::FileSize(obw);
+  riff::Close(wav);
+  riff::Close(obw);
+
+  header.chunk_size = static_cast<std::uint32_t>(obw_size - 8);
+  header.block_size = SamplesPerBlock;
+  header.peak_frames = (SamplesPerBlock == 0 ? 0 : frames / SamplesPerBlock) + 1;
+  header.peak_of_peaks = 0xFFFFFFFF;
+  WriteObwHeader(header, obw_name);
+  ui::CloseProgress();
+}
+
+}  // namespace driver
