@@ -3,7 +3,8 @@
 
 namespace driver {
 
-// Runs the program from start to its normal end; every end exits with code 0.
-[[noreturn]] void RunProgram();
+// Runs the program from start to its normal end, which ends the process through
+// host::dos().Exit(0); every end exits with code 0.
+void RunProgram();
 
 }  // namespace driver

@@ -1,0 +1,65 @@
+#include "driver/settings.h"
+
+#include "base/text.h"
+#include "driver/ini.h"
+#include "platform/startup_directory.h"
+#include "riff/file_names.h"
+
+namespace driver {
+
+SettingsRecord Settings;
+
+namespace {
+
+constexpr const char* kSection = "Konwersje";
+
+void ReadDirectory(const char* key, base::String255& directory) {
+  base::String255 value;
+  ReadIniValue(IniFileName, kSection, key, value);
+  if (value.empty()) return;
+  base::UpperCaseText(value);
+  if (riff::DirectoryExists(value) && value != "PROGRAM")
+    directory = value;
+  else
+    directory = platform::StartupDirectory;
+}
+
+// Only the integer 1 turns a flag on; text, other numbers and numbers outside a 16-bit
+// word all turn it off.
+bool ReadsAsOne(const base::String255& value) {
+  std::string_view digits = value.view();
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return false;
+  unsigned number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+    if (number > 65535) return false;
+  }
+  return number == 1;
+}
+
+void ReadFlag(const char* key, bool& flag) {
+  base::String255 value;
+  ReadIniValue(IniFileName, kSection, key, value);
+  if (!value.empty()) flag = ReadsAsOne(value);
+}
+
+}  // namespace
+
+void ReadSettings() {
+  Settings.WavDirectory = platform::StartupDirectory;
+  Settings.Mp2Directory = platform::StartupDirectory;
+  Settings.DeleteWav = false;
+  Settings.SkipSummary = false;
+
+  IniFileName = "ORVAKONW.INI";
+  if (!CheckIniFile(IniFileName, "ORVAKONWERTER")) return;
+
+  ReadDirectory("KatZbWAV", Settings.WavDirectory);
+  ReadDirectory("KatZbMPG", Settings.Mp2Directory);
+  ReadFlag("CzyKasowanieWAV", Settings.DeleteWav);
+  ReadFlag("CzyOpusc", Settings.SkipSummary);
+}
+
+}  // namespace driver
