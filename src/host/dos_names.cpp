@@ -1,0 +1,164 @@
+#include "host/dos_names.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace host {
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsNameCharacter(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Name and extension of a DOS name or pattern, split at the last dot.
+std::pair<std::string_view, std::string_view> SplitExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// One part (name or extension) against its pattern, padded to `width` as DOS does.
+bool MatchesPart(std::string_view part, std::string_view pattern, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) {
+    const char p = i < pattern.size() ? UpperChar(pattern[i]) : ' ';
+    if (p == '*') return true;
+    const char c = i < part.size() ? UpperChar(part[i]) : ' ';
+    if (p == '?') continue;
+    if (p != c) return false;
+  }
+  return part.size() <= width;
+}
+
+// Host-name bytes made fit for a short name: invalid characters become '_', each UTF-8
+// sequence counts as one character, blanks and dots are dropped.
+std::string CleanForAlias(std::string_view text, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && out.size() < limit; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80 && b < 0xC0) continue;  // UTF-8 continuation byte
+    if (text[i] == ' ' || text[i] == '.') continue;
+    out += IsNameCharacter(text[i]) ? UpperChar(text[i]) : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<DosPath> ParseDosName(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  DosPath path;
+  const std::size_t colon = name.find(':');
+  if (colon != std::string_view::npos) {
+    const char letter = UpperChar(name[0]);
+    if (colon != 1 || letter < 'A' || letter > 'Z') return std::nullopt;
+    path.drive = letter;
+    name.remove_prefix(2);
+  }
+  path.absolute = !name.empty() && IsSeparator(name[0]);
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > start) path.components.emplace_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return path;
+}
+
+std::optional<std::vector<std::string>> ResolveComponents(const std::vector<std::string>& base,
+                                                          const std::vector<std::string>& path) {
+  std::vector<std::string> out = base;
+  for (const std::string& component : path) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (out.empty()) return std::nullopt;
+      out.pop_back();
+      continue;
+    }
+    out.push_back(component);
+  }
+  return out;
+}
+
+std::string FormatDosPath(char drive, const std::vector<std::string>& components) {
+  std::string out{drive, ':'};
+  if (components.empty()) return out + '\\';
+  for (const std::string& component : components) out += '\\' + component;
+  return out;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperChar(x) == UpperChar(y);
+         });
+}
+
+bool IsValid83(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  return std::all_of(base.begin(), base.end(), IsNameCharacter) &&
+         std::all_of(ext.begin(), ext.end(), IsNameCharacter);
+}
+
+std::string ShortAlias(std::string_view host_name, int n) {
+  while (!host_name.empty() && host_name.front() == '.') host_name.remove_prefix(1);
+  const auto [stem, extension] = SplitExtension(host_name);
+  const std::string tail = "~" + std::to_string(n);
+  std::string base = CleanForAlias(stem, 8 - std::min<std::size_t>(tail.size(), 7));
+  if (base.empty()) base = "_";
+  std::string out = base + tail;
+  const std::string ext = CleanForAlias(extension, 3);
+  if (!ext.empty()) out += '.' + ext;
+  return out;
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& host_names) {
+  std::vector<std::size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+  std::vector<std::string> out(host_names.size());
+  std::set<std::string> taken;
+  for (std::size_t i : order) {
+    if (!IsValid83(host_names[i])) continue;
+    std::string name = UpperAscii(host_names[i]);
+    if (taken.insert(name).second) out[i] = std::move(name);
+  }
+  for (std::size_t i : order) {
+    if (!out[i].empty()) continue;
+    for (int n = 1; out[i].empty(); ++n) {
+      std::string alias = ShortAlias(host_names[i], n);
+      if (taken.insert(alias).second) out[i] = std::move(alias);
+    }
+  }
+  return out;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  const auto [name_base, name_ext] = SplitExtension(name);
+  const auto [pattern_base, pattern_ext] = SplitExtension(pattern);
+  return MatchesPart(name_base, pattern_base, 8) && MatchesPart(name_ext, pattern_ext, 3);
+}
+
+}  // namespace host
