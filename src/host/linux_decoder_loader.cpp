@@ -1,8 +1,74 @@
-// Placeholder: the decoder loader of the Linux machine are added here by the work that brings them.
+// The decoder image is a shared object held in the program's heap block. It is written
+// to an anonymous in-memory file and loaded from there, so that what runs is exactly
+// what the program read, never the file on disk a second time.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "host/machine.h"
 
 namespace host {
 
-void AddLinuxDecoderLoader(Machine& /*machine*/) {}
+namespace {
+
+// Writes the whole image; POSIX may move fewer bytes than asked per call.
+bool WriteAll(int fd, const unsigned char* bytes, std::uint32_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+class LinuxDecoderLoader : public DecoderLoader {
+ public:
+  ~LinuxDecoderLoader() override { Unload(); }
+
+  bool Load(const void* image, std::uint32_t size) override {
+    Unload();
+    const int fd = memfd_create("DAZ_ADE2.BIN", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    void* library = nullptr;
+    if (WriteAll(fd, static_cast<const unsigned char*>(image), size))
+      library = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    close(fd);  // the loaded object keeps its own mapping
+    if (library == nullptr) return false;
+    const auto* tag = static_cast<const DecoderInterfaceTag*>(dlsym(library, kDecoderTagSymbol));
+    void* entry = dlsym(library, kDecoderEntrySymbol);
+    if (tag == nullptr || entry == nullptr || !IsDecoderInterface(*tag)) {
+      dlclose(library);
+      return false;
+    }
+    library_ = library;
+    entry_ = reinterpret_cast<DecoderEntry*>(entry);
+    return true;
+  }
+
+  std::uint16_t Call(const DecoderArguments& a) override {
+    if (entry_ == nullptr) std::abort();  // the program calls only a loaded library
+    return entry_(a.input, a.available, a.command, a.stream, a.output, a.output_length);
+  }
+
+  void Unload() override {
+    if (library_ != nullptr) dlclose(library_);
+    library_ = nullptr;
+    entry_ = nullptr;
+  }
+
+ private:
+  void* library_ = nullptr;
+  DecoderEntry* entry_ = nullptr;
+};
+
+}  // namespace
+
+void AddLinuxDecoderLoader(Machine& machine) {
+  machine.decoder_loader = std::make_unique<LinuxDecoderLoader>();
+}
 
 }  // namespace host
