@@ -1,0 +1,84 @@
+// RIFF files addressed by name: the form size, cutting off the description list,
+// appending at the end and finding a top-level chunk. Each operation opens and closes
+// the file itself through the guarded file layer (record size 1, so positions are
+// bytes) with the current OpenMode. Only FindChunk reports: through LastFileError.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "base/short_string.h"
+#include "riff/file_layer.h"
+
+namespace riff {
+
+// A four-character code, compared byte for byte (case-sensitive).
+struct FourCC {
+  std::array<char, 4> bytes{};
+  constexpr std::string_view view() const { return {bytes.data(), bytes.size()}; }
+  friend constexpr bool operator==(const FourCC&, const FourCC&) = default;
+};
+
+// The characters of the text from the left, blank-filled to 4 (longer texts are cut).
+constexpr FourCC MakeFourCC(std::string_view text) {
+  FourCC code{{' ', ' ', ' ', ' '}};
+  for (std::size_t i = 0; i < text.size() && i < code.bytes.size(); ++i) code.bytes[i] = text[i];
+  return code;
+}
+
+inline constexpr FourCC kRiffCode = MakeFourCC("RIFF");
+inline constexpr FourCC kListCode = MakeFourCC("LIST");
+inline constexpr FourCC kInfoCode = MakeFourCC("INFO");
+
+inline constexpr std::int32_t kRiffHeaderSize = 12;  // "RIFF", form size, form type
+inline constexpr std::int32_t kChunkHeaderSize = 8;  // code, size
+
+struct ChunkHeader {
+  FourCC code;
+  std::int32_t size = 0;  // data bytes, without the header and the pad byte
+};
+
+enum class HeaderRead : std::uint8_t {
+  kWhole,  // all 8 bytes
+  kEnd,    // the file ended before the header
+  kCut,    // the file ended inside the header (100 left pending); bytes not read are 0
+};
+
+// Building blocks for the walks here and in the LIST INFO reader and writer.
+// Binds the name and opens the existing file with record size 1.
+void OpenByName(DataFile& file, const base::String255& name);
+// Closes the file; the pending I/O error is fetched and dropped.
+void CloseAndDiscard(DataFile& file);
+// Reads the chunk header at the current position of an open file.
+HeaderRead ReadChunkHeader(DataFile& file, ChunkHeader& header);
+// Reads 4 bytes as a code; bytes not read count as 0.
+FourCC ReadFourCC(DataFile& file);
+void SeekToEnd(DataFile& file);
+void WritePadByte(DataFile& file);  // one 0x00
+void WriteFourCC(DataFile& file, FourCC code);
+void WriteInt32(DataFile& file, std::int32_t value);  // little-endian
+// Moves past the data of the chunk whose header was just read, and its pad byte.
+// False, without moving, when the size is negative: the walk must end there.
+bool SkipChunkData(DataFile& file, std::int32_t size);
+
+// The stored form size, or -1 when the file is not RIFF or cannot be read.
+std::int32_t RiffFormSize(const base::String255& name);
+// Stores the size at offset 4 of a RIFF file; an odd size gains a zero byte at the
+// end of the file and becomes even. A file that is not RIFF is left alone.
+void WriteRiffFormSize(const base::String255& name, std::int32_t size);
+// The form size recomputed from the file length (length - 8, made even).
+void FixRiffFormSize(const base::String255& name);
+// Cuts the file at its first LIST INFO chunk (also one nested in another LIST), then
+// recomputes the form size in every case.
+void RemoveInfoList(const base::String255& name);
+void AppendFourCC(const base::String255& name, std::string_view code);
+// Pads an odd-length file with a zero byte first; the size is stored as given.
+void AppendChunkHeader(const base::String255& name, std::string_view code, std::int32_t size);
+// Top-level search. On a RIFF file size becomes the chunk's size (0 when absent) and
+// position its first data byte (unchanged when absent); on any other file neither
+// changes. A code that is not exactly 4 characters never matches.
+void FindChunk(const base::String255& name, std::string_view code, std::int32_t& size,
+               std::int32_t& position);
+
+}  // namespace riff
