@@ -1,0 +1,146 @@
+#include "driver/envelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_machine.h"
+
+namespace {
+
+std::string Le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+std::string Le16(std::uint16_t v) {
+  return Le32(v).substr(0, 2);
+}
+std::uint32_t At32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+  return v;
+}
+
+// A canonical 44-byte-header WAV; `claimed` overrides the data length field.
+std::string Wav(std::uint32_t rate, std::uint16_t channels, const std::vector<std::int16_t>& pcm,
+                std::string trailer = "", std::int64_t claimed = -1) {
+  const std::uint32_t data_bytes = static_cast<std::uint32_t>(pcm.size() * 2);
+  std::string s = "RIFF" + Le32(36 + data_bytes) + "WAVEfmt " + Le32(16) + Le16(1) +
+                  Le16(channels) + Le32(rate) + Le32(rate * 2 * channels) +
+                  Le16(static_cast<std::uint16_t>(2 * channels)) + Le16(16) + "data" +
+                  Le32(claimed < 0 ? data_bytes : static_cast<std::uint32_t>(claimed));
+  for (std::int16_t v : pcm) s += Le16(static_cast<std::uint16_t>(v));
+  return s + trailer;
+}
+
+class EnvelopeTest : public ::testing::Test {
+ protected:
+  std::string Run(const std::string& wav, std::uint16_t rate) {
+    fake_.dos().AddFile("C:\\A\\X.WAV", wav);
+    driver::ComputeEnvelope("C:\\A\\X.WAV", "C:\\A\\X.OBW", rate, "X", "X");
+    auto obw = fake_.dos().FileBytes("C:\\A\\X.OBW");
+    EXPECT_TRUE(obw.has_value());
+    return obw.value_or("");
+  }
+  void SetUp() override { fake_.dos().AddDirectory("C:\\A"); }
+  fakes::FakeMachine fake_;
+};
+
+TEST_F(EnvelopeTest, OneSecondAt44100GivesAHundredPeaksAndTheFinalHeader) {
+  std::vector<std::int16_t> pcm(44100 * 2, 1000);
+  const std::string obw = Run(Wav(44100, 2, pcm), 44100);
+  ASSERT_EQ(obw.size(), 228u);
+  EXPECT_EQ(obw.substr(0, 4), "levl");
+  EXPECT_EQ(At32(obw, 4), 220u);          // chunk size
+  EXPECT_EQ(At32(obw, 8), 0u);            // version
+  EXPECT_EQ(At32(obw, 12), 1u);           // one byte per point
+  EXPECT_EQ(At32(obw, 16), 1u);           // positive peak only
+  EXPECT_EQ(At32(obw, 20), 441u);         // frames per block
+  EXPECT_EQ(At32(obw, 24), 1u);           // peak channels
+  EXPECT_EQ(At32(obw, 28), 101u);         // peak frames: one more than the peak bytes
+  EXPECT_EQ(At32(obw, 32), 0xFFFFFFFFu);  // peak of peaks not determined
+  EXPECT_EQ(At32(obw, 36), 128u);         // offset of the peak data
+  EXPECT_EQ(obw.substr(40, 88), std::string(88, '\0'));
+  EXPECT_EQ(obw.substr(128), std::string(100, static_cast<char>(1000 / 256)));
+}
+
+TEST_F(EnvelopeTest, NoWholeBlockLeavesTheHeaderAlone) {
+  std::vector<std::int16_t> pcm(500, 20000);  // 1000 bytes, less than one 1764-byte block
+  const std::string obw = Run(Wav(44100, 2, pcm), 44100);
+  ASSERT_EQ(obw.size(), 128u);
+  EXPECT_EQ(At32(obw, 4), 120u);
+  EXPECT_EQ(At32(obw, 28), 1u);
+}
+
+TEST_F(EnvelopeTest, PeakBytesScaleThePositivePeakOfEitherChannel) {
+  struct Row {
+    const char* name;
+    std::int16_t left, right;
+    char expected;
+  } rows[] = {
+      {"full scale right", 0, 32767, 127}, {"255 gives 0", 255, 0, 0},
+      {"256 gives 1", 256, 0, 1},          {"silence", 0, 0, 0},
+      {"negative only", -32768, -5, 0},    {"left larger", 12800, 256, 50},
+  };
+  std::vector<std::int16_t> pcm;
+  for (const Row& r : rows)
+    for (int f = 0; f < 480; ++f) {
+      // One loud frame in the middle of each block: the peak, not the average, counts.
+      const bool loud = f == 240;
+      pcm.push_back(loud ? r.left : std::min<std::int16_t>(r.left, 0));
+      pcm.push_back(loud ? r.right : std::min<std::int16_t>(r.right, 0));
+    }
+  const std::string obw = Run(Wav(48000, 2, pcm), 48000);
+  ASSERT_EQ(obw.size(), 128u + std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(obw[128 + i], rows[i].expected);
+  }
+}
+
+TEST_F(EnvelopeTest, BlocksAreTheRateDiv100WithTheRemainderDropped) {
+  std::vector<std::int16_t> pcm(22050 * 2, 0);  // one second at 22050 Hz: 100 blocks of 220
+  const std::string obw = Run(Wav(22050, 2, pcm), 22050);
+  EXPECT_EQ(At32(obw, 20), 220u);
+  EXPECT_EQ(obw.size(), 128u + 100u);
+  EXPECT_EQ(At32(obw, 28), 22050u / 220u + 1);
+}
+
+TEST_F(EnvelopeTest, MonoFramesAreTwoBytes) {
+  // One second of mono at 32000 Hz: 100 blocks of 320 frames, not 50 blocks of stereo pairs.
+  std::vector<std::int16_t> pcm(32000, 0);
+  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = i < 16000 ? 0 : 25600;
+  const std::string obw = Run(Wav(32000, 1, pcm), 32000);
+  ASSERT_EQ(obw.size(), 128u + 100u);
+  EXPECT_EQ(At32(obw, 28), 101u);
+  EXPECT_EQ(obw[128 + 49], 0);
+  EXPECT_EQ(obw[128 + 50], 100);
+}
+
+TEST_F(EnvelopeTest, OnlyTheDataChunkIsRead) {
+  std::vector<std::int16_t> pcm(441 * 2 * 3, 0);
+  // A description chunk full of large bytes after the audio must not turn into peaks.
+  const std::string list =
+      "LIST" + Le32(4 + 8 + 1764) + "INFOICMT" + Le32(1764) + std::string(1764, '\x7f');
+  const std::string obw = Run(Wav(44100, 2, pcm, list), 44100);
+  EXPECT_EQ(obw.substr(128), std::string(3, '\0'));
+}
+
+TEST_F(EnvelopeTest, ADataLengthPastTheEndGivesPeaksForWholeBlocksOnly) {
+  std::vector<std::int16_t> pcm(441 * 2 * 2 + 10, 5120);  // two whole blocks and a little
+  const std::string obw = Run(Wav(44100, 2, pcm, "", 1764 * 10), 44100);
+  EXPECT_EQ(obw.substr(128), std::string(2, 20));
+}
+
+TEST_F(EnvelopeTest, AnOlderLongerEnvelopeLeavesNoBytesBehind) {
+  fake_.dos().AddFile("C:\\A\\X.OBW", std::string(5000, 'x'));
+  std::vector<std::int16_t> pcm(441 * 2, 0);
+  const std::string obw = Run(Wav(44100, 2, pcm), 44100);
+  EXPECT_EQ(obw.size(), 129u);
+}
+
+}  // namespace
