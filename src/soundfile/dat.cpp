@@ -1,0 +1,286 @@
+#include "soundfile/dat.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "riff/file_layer.h"
+#include "riff/file_names.h"
+#include "soundfile/decimal.h"
+#include "ui/dialogs.h"
+
+namespace soundfile {
+
+using riff::DescriptionRecord;
+
+namespace {
+
+// The ten cue-time fields in the order of CueTimes.
+constexpr std::array<base::ShortString<9> DescriptionRecord::*, kCueTimeCount> kCueFields{
+    &DescriptionRecord::itot, &DescriptionRecord::itin, &DescriptionRecord::itou,
+    &DescriptionRecord::itmx, &DescriptionRecord::itnp, &DescriptionRecord::itnk,
+    &DescriptionRecord::itlp, &DescriptionRecord::itlk, &DescriptionRecord::itfp,
+    &DescriptionRecord::itfk};
+
+constexpr std::uint8_t kDescriptionTimeFormat = 4;
+
+// The .DAT keys and their fields: the lines after "Lit=" in the order they are
+// written, then four keys that are read but never written.
+template <typename Visit>
+void ForEachDatField(DescriptionRecord& d, Visit visit) {
+  constexpr bool kWritten = true;
+  visit("Tyt", d.icmt, kWritten);
+  visit("Pta", d.ipta, kWritten);
+  visit("Wyk", d.iwyk, kWritten);
+  visit("Kom", d.ikom, kWritten);
+  visit("Aut", d.iaut, kWritten);
+  visit("Pro", d.ipro, kWritten);
+  visit("Wyd", d.iwyd, kWritten);
+  visit("Rok", d.irok, kWritten);
+  visit("Kod", d.ikod, kWritten);
+  visit("Ktg", d.iktg, kWritten);
+  visit("BPM", d.ibpm, kWritten);
+  visit("Zak", d.izak, kWritten);
+  visit("Tot", d.itot, kWritten);
+  visit("Int", d.itin, kWritten);
+  visit("Out", d.itou, kWritten);
+  visit("Mix", d.itmx, kWritten);
+  visit("NwP", d.itnp, kWritten);
+  visit("NwK", d.itnk, kWritten);
+  visit("LpP", d.itlp, kWritten);
+  visit("LpK", d.itlk, kWritten);
+  visit("FrP", d.itfp, kWritten);
+  visit("FrK", d.itfk, kWritten);
+  visit("CRD", d.icrd, !kWritten);
+  visit("ENG", d.ieng, !kWritten);
+  visit("SFT", d.isft, !kWritten);
+  visit("KEY", d.ikey, !kWritten);
+}
+
+// Splits a line as the INI reader does: the key before the first "=", trimmed and
+// upper-cased, the value after it, trimmed. False for a comment or a line without "=".
+bool SplitDatLine(const base::String255& line, base::String255& key, base::String255& value) {
+  const std::size_t equals = line.view().find('=');
+  if (line.empty() || line[0] == ';' || equals == std::string_view::npos) return false;
+  key = line.view().substr(0, equals);
+  base::TrimSpaces(key);
+  base::UpperCaseText(key);
+  value = line.view().substr(equals + 1);
+  base::TrimSpaces(value);
+  return true;
+}
+
+void StoreDatValue(DescriptionRecord& description, const base::String255& key,
+                   const base::String255& value) {
+  ForEachDatField(description, [&](std::string_view name, auto& field, bool) {
+    if (base::UpperCased(name) == key.view()) field = value;
+  });
+}
+
+}  // namespace
+
+base::String255 DatName(const base::String255& path) {
+  const std::string_view text = path.view();
+  const std::size_t name_start = text.find_last_of("\\/:") + 1;  // npos + 1 is 0
+  const std::size_t dot = text.rfind('.');
+  const std::size_t stem_end =
+      dot != std::string_view::npos && dot >= name_start ? dot : text.size();
+  return text.substr(0, stem_end) + base::ShortString<4>(".DAT");
+}
+
+void WriteDatDescription(const SoundFileRecord& record, DescriptionRecord description) {
+  riff::TextFile file;
+  riff::GuardedAssignText(file, DatName(record.Path));
+  riff::GuardedRewriteText(file);
+  CueTimesToDescription(record, description);
+  riff::GuardedWriteLine(file, "Lit=");
+  ForEachDatField(description, [&](std::string_view name, const auto& field, bool written) {
+    if (!written) return;
+    base::String255 line(name);
+    line += '=';
+    line += field;
+    riff::GuardedWriteLine(file, line);
+  });
+  riff::GuardedCloseText(file);
+  const std::uint16_t code = riff::GuardedIoResult();
+  if (code != 0) ui::ShowErrorCode(static_cast<std::int16_t>(code), "", "");
+}
+
+void ReadDatDescription(SoundFileRecord& record, DescriptionRecord& description) {
+  const base::String255 name = DatName(record.Path);
+  // The description is only ever read here, so read access is enough.
+  riff::EnterFileGuard();
+  const bool exists = riff::FileReadable(name);
+  riff::LeaveFileGuard();
+  if (!exists) {
+    description.icmt = "Nie ma opisu";
+    return;
+  }
+  riff::TextFile file;
+  riff::GuardedAssignText(file, name);
+  riff::GuardedResetText(file);
+  base::String255 line;
+  base::String255 key;
+  base::String255 value;
+  while (!riff::GuardedEofText(file)) {
+    IdleHook();
+    riff::GuardedReadLine(file, line);
+    if (SplitDatLine(line, key, value)) StoreDatValue(description, key, value);
+  }
+  riff::GuardedCloseText(file);
+  LastFileError = riff::GuardedIoResult();
+  DescriptionToCueTimes(description, record);
+}
+
+void CompleteWithDat(const SoundFileRecord& record) {
+  WriteDatDescription(record, riff::CurrentDescription);
+}
+
+namespace {
+
+// Two places: a "0" before a single character, at most two kept.
+std::string TwoDigits(std::int32_t value) {
+  const std::string text = base::NumberText(value);
+  return (text.size() == 1 ? "0" + text : text).substr(0, 2);
+}
+
+std::string ThreeDigits(std::int32_t value) {
+  const std::string text = base::NumberText(value);
+  return (text.size() < 3 ? std::string(3 - text.size(), '0') + text : text).substr(0, 3);
+}
+
+}  // namespace
+
+void CueTimeToText(std::int32_t value, base::String255& text, std::uint8_t format) {
+  text.clear();
+  if (format < 1 || format > 6 || (format == 4 && value == kCueTimeNotSet)) return;
+  std::int32_t hours = 0;
+  std::int32_t minutes = 0;
+  std::int32_t seconds = 0;
+  std::int32_t millis = 0;
+  if (format == 4 || format == 6) {
+    hours = value / 3600000;
+    minutes = (value - hours * 3600000) / 60000;
+    seconds = (value - hours * 3600000 - minutes * 60000) / 1000;
+    millis = value - hours * 3600000 - minutes * 60000 - seconds * 1000;
+  } else {
+    hours = value / 3600;
+    minutes = value % 3600 / 60;
+    seconds = value % 60;
+  }
+  std::string hh = base::NumberText(hours, 2).substr(0, 2);
+  const std::string mm = TwoDigits(minutes);
+  const std::string ss = TwoDigits(seconds);
+  const std::string fff = ThreeDigits(millis);
+  std::string result;
+  switch (format) {
+    case 1:
+      result = hh + ":" + mm + ":" + ss;
+      break;
+    case 2:
+      result = hh + ":" + mm;
+      break;
+    case 3:
+      result = mm + ":" + ss;
+      break;
+    case 4:
+      result = mm + ":" + ss + "." + fff;
+      break;
+    case 5:
+      result = hh + ":" + mm + "." + ss;
+      break;
+    default:
+      hh = base::NumberText(hours);
+      if (hh.size() == 1) hh = "0" + hh;
+      result = hh + ":" + mm + ":" + ss + "." + fff;
+  }
+  text = result;
+}
+
+namespace {
+
+// The parts of a time text; positions as in the text, counted from 0.
+struct TimeTexts {
+  std::string_view hours = "00";
+  std::string_view minutes = "00";
+  std::string_view seconds = "00";
+  std::string_view millis = "000";
+};
+
+std::string_view Part(std::string_view text, std::size_t from, std::size_t count) {
+  if (from >= text.size()) return {};
+  return text.substr(from, count);
+}
+
+TimeTexts SplitTimeText(std::string_view t, std::uint8_t format) {
+  TimeTexts parts;
+  switch (format) {
+    case 1:
+      parts = {Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 2)};
+      break;
+    case 2:
+      parts = {Part(t, 0, 2), Part(t, 3, 2)};
+      break;
+    case 3:
+      parts = {"00", Part(t, 0, 2), Part(t, 3, 2)};
+      break;
+    case 5:
+      parts = {Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 2)};
+      break;
+    case 6:
+      parts = {Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 2), Part(t, 9, 255)};
+      break;
+    default:  // 4: "mm:ss.fff", "m:ss.fff" or ":ss.fff"; the separator before fff is not read
+      if (Part(t, 0, 1) == ":")
+        parts = {"00", "00", Part(t, 1, 2), Part(t, 4, 255)};
+      else if (Part(t, 1, 1) == ":")
+        parts = {"00", Part(t, 0, 1), Part(t, 2, 2), Part(t, 5, 255)};
+      else
+        parts = {"00", Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 255)};
+  }
+  return parts;
+}
+
+std::int32_t PartValue(std::string_view text) {
+  std::int32_t value = 0;
+  DecimalValue(text, value);  // not a number: 0
+  return value;
+}
+
+}  // namespace
+
+void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_t format) {
+  value = kCueTimeNotSet;
+  if (text.empty() || format < 1 || format > 6) return;
+  const TimeTexts parts = SplitTimeText(text.view(), format);
+  const bool in_millis = format == 4 || format == 6;
+  std::string millis_text(parts.millis);
+  if (millis_text.size() < 3) millis_text.append(3 - millis_text.size(), '0');  // ".5" is 500
+  std::int32_t millis = 0;
+  // Unreadable milliseconds make the whole text invalid rather than a wrong time.
+  if (in_millis && !DecimalValue(millis_text, millis)) return;
+  const std::int32_t hours = PartValue(parts.hours);
+  const std::int32_t minutes = PartValue(parts.minutes);
+  const std::int32_t seconds = PartValue(parts.seconds);
+  if (hours < 0 || hours > 24 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 ||
+      millis < 0 || millis > 999)
+    return;
+  const std::int32_t whole_seconds = hours * 3600 + minutes * 60 + seconds;
+  value = in_millis ? whole_seconds * 1000 + millis : whole_seconds;
+}
+
+void CueTimesToDescription(const SoundFileRecord& record, DescriptionRecord& description) {
+  base::String255 text;
+  for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+    CueTimeToText(record.CueTimes[i], text, kDescriptionTimeFormat);
+    description.*kCueFields[i] = text;
+  }
+}
+
+void DescriptionToCueTimes(const DescriptionRecord& description, SoundFileRecord& record) {
+  for (std::size_t i = 0; i < kCueTimeCount; ++i)
+    TextToCueTime(description.*kCueFields[i], record.CueTimes[i], kDescriptionTimeFormat);
+}
+
+}  // namespace soundfile

@@ -1,0 +1,43 @@
+// The MPEG kinds: MP2 and MP3 (a bare stream), MPG and MPS (a 44-byte WAV header, the
+// stream from offset 44) and the numbered files .01 to .06 (a RIFF file whose "data"
+// chunk holds the stream). The format comes from the first frame header; nothing
+// checks that the four bytes really are one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "soundfile/sound_file.h"
+
+namespace soundfile {
+
+// kbit/s: the ISO/IEC 11172-3 rows for Layers I, II, III, then the ISO/IEC 13818-3
+// rows for the lower sampling frequencies; entry 0 (free format) is 0.
+inline constexpr std::array<std::uint16_t, 6 * 15> BitRateTable{
+    0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448,  //
+    0, 32, 48, 56, 64,  80,  96,  112, 128, 160, 192, 224, 256, 320, 384,  //
+    0, 32, 40, 48, 56,  64,  80,  96,  112, 128, 160, 192, 224, 256, 320,  //
+    0, 32, 48, 56, 64,  80,  96,  112, 128, 144, 160, 176, 192, 224, 256,  //
+    0, 8,  16, 24, 32,  40,  48,  56,  64,  80,  96,  112, 128, 144, 160,  //
+    0, 8,  16, 24, 32,  40,  48,  56,  64,  80,  96,  112, 128, 144, 160,
+};
+
+// By mode: stereo, joint stereo, dual channel, single channel.
+inline constexpr std::array<std::uint16_t, 4> ModeChannels{2, 2, 2, 1};
+
+// The bits first..last (numbered from 1 at the most significant bit of the header's
+// first byte) of one 16-bit half, right-aligned; numbers above 16 address the second half.
+std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last);
+
+// Fills the record from the first frame header of the file at Path: Kind, Title "Bez
+// opisu", the rates, Channels, BitRate (256 for free format and invalid indices), the
+// word counts. MPEG-2 streams get RateDivisor 2, MPEG 2.5 streams 4. Header bytes that
+// cannot be read count as 0; the failure is in LastFileError. With with_description 1
+// the description is read too (LIST INFO for MPS, the .DAT file otherwise).
+void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_description);
+// The file at Path as 4 zero bytes.
+void CreateMp2(const SoundFileRecord& record);
+// The file at Path as 44 zero bytes (MPG and MPS).
+void CreateMpg(const SoundFileRecord& record);
+
+}  // namespace soundfile

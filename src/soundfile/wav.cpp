@@ -1,0 +1,184 @@
+#include "soundfile/wav.h"
+
+#include <algorithm>
+#include <array>
+
+#include "riff/chunks.h"
+#include "riff/description.h"
+#include "riff/info_list.h"
+
+namespace soundfile {
+
+using riff::DataFile;
+
+std::uint16_t WavHeader::Get16(std::size_t offset) const {
+  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+std::uint32_t WavHeader::Get32(std::size_t offset) const {
+  return Get16(offset) | static_cast<std::uint32_t>(Get16(offset + 2)) << 16;
+}
+
+void WavHeader::Put16(std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void WavHeader::Put32(std::size_t offset, std::uint32_t value) {
+  Put16(offset, static_cast<std::uint16_t>(value));
+  Put16(offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+bool WavHeader::HasTag(std::size_t offset, std::string_view tag) const {
+  return std::equal(tag.begin(), tag.end(), bytes.begin() + offset,
+                    [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
+void WavHeader::PutTag(std::size_t offset, std::string_view tag) {
+  std::copy(tag.begin(), tag.end(), bytes.begin() + offset);
+}
+
+void ReadHeaderRecord(const base::String255& path, WavHeader& header) {
+  riff::EnterFileGuard();
+  DataFile file;
+  riff::GuardedAssign(file, path);
+  riff::GuardedReset(file, kWavHeaderSize);
+  IdleHook();
+  riff::GuardedSeek(file, 0);
+  IdleHook();
+  riff::GuardedBlockRead(file, header.bytes.data(), 1);
+  riff::GuardedClose(file);
+  IdleHook();
+  riff::LeaveFileGuard();
+  LastFileError = riff::GuardedIoResult();
+}
+
+void WriteHeaderRecord(const base::String255& path, const WavHeader& header) {
+  riff::EnterFileGuard();
+  DataFile file;
+  riff::GuardedAssign(file, path);
+  riff::GuardedReset(file, kWavHeaderSize);
+  riff::GuardedSeek(file, 0);
+  riff::GuardedBlockWrite(file, header.bytes.data(), 1);
+  riff::GuardedClose(file);
+  riff::LeaveFileGuard();
+  LastFileError = riff::GuardedIoResult();
+}
+
+void CreateZeroFile(const base::String255& path, std::uint16_t record_size, std::uint16_t records) {
+  static constexpr std::array<std::uint8_t, 1024> kZeros{};
+  DataFile file;
+  riff::GuardedAssign(file, path);
+  riff::GuardedRewrite(file, record_size);
+  riff::GuardedBlockWrite(file, kZeros.data(), records);
+  riff::GuardedClose(file);
+  LastFileError = riff::GuardedIoResult();
+}
+
+void CreateWav(const SoundFileRecord& record) {
+  CreateZeroFile(record.Path, 2, kWavHeaderSize / 2);
+}
+
+namespace {
+
+struct RateClass {
+  std::uint16_t sample_rate;
+  std::uint16_t base_rate;
+  std::uint8_t divisor;
+};
+
+// The rates of the sound library, each as a base rate and its divisor; any other rate
+// is taken as 44100 Hz.
+RateClass ClassifyRate(std::uint32_t rate) {
+  static constexpr std::array<std::uint32_t, 9> kKnown{32000, 44100, 48000, 16000, 22050,
+                                                       24000, 8000,  11025, 12000};
+  const auto* found = std::find(kKnown.begin(), kKnown.end(), rate);
+  if (found == kKnown.end()) return {44100, 44100, 1};
+  const auto divisor = static_cast<std::uint8_t>(1 << ((found - kKnown.begin()) / 3));
+  return {static_cast<std::uint16_t>(rate), static_cast<std::uint16_t>(rate * divisor), divisor};
+}
+
+void FillFromHeader(SoundFileRecord& record, const WavHeader& header, std::int32_t data_position,
+                    std::int32_t data_length) {
+  record.Kind = FileKind::kWav;
+  record.FormatTag = header.Get16(kWavFormatTagAt);
+  record.FormatLength = static_cast<std::int32_t>(header.Get32(kWavFormatLengthAt));
+  record.Title = "Bez opisu";
+  record.Channels = header.Get16(kWavChannelsAt);
+  record.BitsPerSample = header.Get16(kWavBitsAt);
+  const RateClass rate = ClassifyRate(header.Get32(kWavSampleRateAt));
+  record.SampleRate = rate.sample_rate;
+  record.BaseRate = rate.base_rate;
+  record.RateDivisor = rate.divisor;
+  record.HeaderWords = data_position / 2;
+  // The word count passes through single precision, as the stored format has it.
+  record.DataWords = riff::GuardedTrunc(static_cast<float>(data_length / 2.0));
+  record.TotalWords = record.HeaderWords + record.DataWords;
+  record.StartWords = record.HeaderWords;
+  record.BitRate = 1;
+}
+
+}  // namespace
+
+void ReadWav(SoundFileRecord& record, std::uint8_t with_description) {
+  const base::String255 path(record.Path);
+  WavHeader header;
+  ReadHeaderRecord(path, header);
+  // A header that was read only in part is no header, whatever its bytes say.
+  if (LastFileError != 0) {
+    LastFileError = riff::kUnknownFormat;
+    return;
+  }
+  std::int32_t data_position = 0;
+  auto data_length = static_cast<std::int32_t>(header.Get32(kWavDataLengthAt));
+  riff::FindChunk(path, "data", data_length, data_position);
+  FillFromHeader(record, header, data_position, data_length);
+  if (with_description == 1) {
+    riff::ClearDescription(riff::CurrentDescription);
+    riff::ReadInfoList(path, riff::CurrentDescription);
+    record.Title = riff::CurrentDescription.icmt;
+  }
+}
+
+WavHeader BuildWavHeader(const SoundFileRecord& record) {
+  WavHeader header;
+  const auto data_bytes = static_cast<std::uint32_t>(record.DataWords) * 2;
+  header.PutTag(0, "RIFF");
+  header.Put32(4, data_bytes + 36);
+  header.PutTag(8, "WAVE");
+  header.PutTag(12, "fmt ");
+  header.Put32(kWavFormatLengthAt, static_cast<std::uint32_t>(record.FormatLength));
+  header.Put16(kWavFormatTagAt, record.FormatTag);
+  header.Put16(kWavChannelsAt, record.Channels);
+  header.Put32(kWavSampleRateAt, record.SampleRate);
+  const double byte_rate = static_cast<double>(static_cast<float>(record.SampleRate)) * 2.0 *
+                           static_cast<double>(record.Channels);
+  header.Put32(kWavByteRateAt, static_cast<std::uint32_t>(static_cast<std::int64_t>(byte_rate)));
+  header.Put16(kWavBlockAlignAt, static_cast<std::uint16_t>(record.Channels * 2));
+  header.Put16(kWavBitsAt, 16);
+  header.PutTag(kWavDataTagAt, "data");
+  header.Put32(kWavDataLengthAt, data_bytes);
+  return header;
+}
+
+void CompleteWav(const SoundFileRecord& record) {
+  const base::String255 path(record.Path);
+  const WavHeader header = BuildWavHeader(record);
+  WriteHeaderRecord(path, header);
+  if (LastFileError == 0) {
+    // Puts the data chunk's header where it really begins when the format chunk is
+    // longer than 16 bytes.
+    DataFile file;
+    riff::GuardedAssign(file, path);
+    riff::GuardedReset(file, 1);
+    riff::GuardedSeek(
+        file, static_cast<std::int32_t>(20u + static_cast<std::uint32_t>(record.FormatLength)));
+    riff::GuardedBlockWrite(file, header.bytes.data() + kWavDataTagAt, 4);
+    riff::GuardedBlockWrite(file, header.bytes.data() + kWavDataLengthAt, 4);
+    riff::GuardedClose(file);
+    LastFileError = riff::GuardedIoResult();
+  }
+  riff::WriteInfoList(path, riff::CurrentDescription);
+}
+
+}  // namespace soundfile
