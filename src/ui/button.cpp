@@ -1,0 +1,86 @@
+#include "ui/button.h"
+
+#include <array>
+
+#include "host/machine.h"
+#include "ui/input.h"
+
+namespace ui {
+
+std::uint16_t CtrlLetterCode(char letter) {
+  // Scan codes of the letter keys A to Z; the low byte is the control character.
+  static constexpr std::array<std::uint8_t, 26> kScanCodes{
+      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return 0;
+  const int index = letter - 'A';
+  return static_cast<std::uint16_t>(kScanCodes[index] << 8 | (index + 1));
+}
+
+void InitButton(Button& button, const Rect& rect, const base::String255& label,
+                std::int16_t command) {
+  button.rect = rect;
+  button.label = label;
+  button.command = command;
+  button.visible = 1;
+  button.pressed = 0;
+  button.face = kButtonFace;
+  const std::size_t tilde = label.view().find('~');
+  button.hotkey = 0;
+  if (tilde != std::string_view::npos && tilde + 1 < label.size())
+    button.hotkey = CtrlLetterCode(label[tilde + 1]);
+}
+
+void DrawButton(const Button& button) {
+  if (!button.visible) return;
+  base::String255 text = button.label;
+  const std::size_t tilde = text.view().find('~');
+  if (tilde != std::string_view::npos) text.Erase(tilde);
+  RaisedPanel(button.rect, 7, kBlack, kBlack);
+  const Rect r = MakeRect(
+      static_cast<std::int16_t>(button.rect.x1 + 1), static_cast<std::int16_t>(button.rect.y1 + 1),
+      static_cast<std::int16_t>(button.rect.x2 - 1), static_cast<std::int16_t>(button.rect.y2 - 1));
+  if (button.pressed)
+    RaisedPanel(r, 4, kWhite, kBlack);  // pushed in: light below and right
+  else
+    RaisedPanel(r, button.face, kBlack, kWhite);
+  const std::int32_t dx = r.x2 - r.x1 + 1 - host::video().TextWidth(text.view());
+  const std::int32_t dy = r.y2 - r.y1 + 1 - host::video().TextHeight(text.view());
+  auto x = static_cast<std::int16_t>(r.x1 + static_cast<std::int32_t>(dx / 2.0) + button.pressed);
+  auto y = static_cast<std::int16_t>(r.y1 + static_cast<std::int32_t>(dy / 2.0) + button.pressed);
+  DrawShadowTextIn(x, y, text, kWhite);
+  // The default font advances 8 pixels a character.
+  if (tilde != std::string_view::npos)
+    DrawShadowTextIn(static_cast<std::int16_t>(x + tilde * 8), static_cast<std::int16_t>(y + 2),
+                     "_", kWhite);
+}
+
+void PressButton(Button& button) {
+  button.pressed = 1;
+  DrawButton(button);
+}
+
+void ReleaseButton(Button& button) {
+  button.pressed = 0;
+  DrawButton(button);
+}
+
+bool MouseOverButton(const Button& button) {
+  if (!button.visible) return false;
+  const MousePosition p = MouseGetPosition();
+  return p.x >= button.rect.x1 && p.x <= button.rect.x2 && p.y >= button.rect.y1 &&
+         p.y <= button.rect.y2;
+}
+
+void CheckButton(const Button& button) {
+  if (!button.visible) return;
+  const bool hotkey = CurrentEvent.kind == kEventKey && CurrentEvent.code == button.hotkey;
+  const bool click = !hotkey && CurrentEvent.kind == kEventMouseDown && MouseOverButton(button) &&
+                     Mouse.lastButtons == 1;
+  if (!hotkey && !click) return;
+  CurrentEvent.kind = kEventCommand;
+  CurrentEvent.code = static_cast<std::uint16_t>(button.command);
+}
+
+}  // namespace ui
