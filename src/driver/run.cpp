@@ -4,7 +4,9 @@
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "platform/startup_directory.h"
+#include "platform/xms.h"
 #include "riff/library_state.h"
+#include "soundfile/sound_file.h"
 
 namespace driver {
 
@@ -18,8 +20,8 @@ void CaptureStartupDirectory() {
 }
 
 void NormalEnd() {
-  // Still to come with the screen and the exit procedure: remove ErrorExitProcedure,
-  // MouseShutdown, put interrupt vector 0x1F back, return to text mode.
+  // Still to come with StartupDiagnostics: remove ErrorExitProcedure, ui::MouseShutdown(),
+  // platform::EndGraphics() (text mode again, vector 0x1F back).
   host::dos().ChangeDirectory(platform::StartupDirectory);
   host::dos().Exit(0);
 }
@@ -27,13 +29,12 @@ void NormalEnd() {
 }  // namespace
 
 void RunProgram() {
-  // Still to come: XmsInit (upper-memory link, XMS driver detection).
-  // Still to come: soundfile::SigDescriptionsEnabled = false, once the sound-file
-  // record brings it.
+  platform::XmsInit();
+  soundfile::SigDescriptionsEnabled = false;
   CaptureStartupDirectory();  // before the boot log, which lives there
   // Still to come: StartupDiagnostics (ErrorExitProcedure, Ctrl-Break off, free memory,
-  // graphics, mouse, each in the boot log).
-  // Still to come: palette colour 5 grey (162, 162, 162).
+  // graphics, mouse, each in the boot log), then platform::SetButtonGrey() once the
+  // diagnostics have started graphics.
   riff::IdleHook = riff::NoIdle;
   ReadSettings();
   RunBatch();

@@ -9,6 +9,7 @@
 #include "driver/settings.h"
 #include "platform/startup_directory.h"
 #include "riff/library_state.h"
+#include "soundfile/sound_file.h"
 
 namespace {
 
@@ -36,8 +37,12 @@ TEST(RunProgram, ReadsTheSettingsShowsThemAndEndsInTheStartupDirectory) {
                               "KatZbMPG=C:\\AUDIO", "KatZbWAV=PROGRAM", "CzyKasowanieWAV=1"}));
   ASSERT_EQ(fake.dos().ChangeDirectory("C:\\SRV\\RADIO"), 0);
   riff::IdleHook = SomeIdleWork;
+  soundfile::SigDescriptionsEnabled = true;
 
   EXPECT_EQ(RunToExit(), 0);
+
+  EXPECT_FALSE(soundfile::SigDescriptionsEnabled);
+  EXPECT_TRUE(fake.dos().upper_memory_link);
 
   EXPECT_EQ(platform::StartupDirectory.view(), "C:\\SRV\\RADIO");
   EXPECT_EQ(riff::IdleHook, &riff::NoIdle);
