@@ -1,1 +1,114 @@
-// Loading and calling the decoder library comes with the decoder work.
+#include "decoder/decoder.h"
+
+#include <algorithm>
+
+#include "base/mazovia.h"
+#include "base/text.h"
+#include "host/machine.h"
+#include "platform/boot_log.h"
+#include "platform/fatal.h"
+#include "platform/startup_directory.h"
+#include "riff/file_layer.h"
+
+namespace decoder {
+
+DecoderLibraryRecord DecoderLibrary;
+
+namespace {
+
+// The block is larger than the image by this much, so that the image can start on a
+// 16-byte boundary inside it.
+constexpr std::uint32_t kBlockSlack = 32;
+// A block read moves at most 65,535 records.
+constexpr std::uint32_t kReadPiece = 0x8000;
+
+std::uint64_t LinearAddress(const void* block) {
+  return reinterpret_cast<std::uintptr_t>(block);
+}
+
+// The next 16-byte boundary after the block's start (one to sixteen bytes in).
+void* EntryOf(void* block) {
+  const std::uint64_t skip = 16 - LinearAddress(block) % 16;
+  return static_cast<unsigned char*>(block) + skip;
+}
+
+// Opens the library for reading only: a read-only copy must load too. Returns whether
+// it opened; the size is 0 otherwise.
+bool OpenImage(riff::DataFile& file, std::uint32_t& size) {
+  riff::IoResult();  // an error left pending by earlier work is not this file's
+  riff::Assign(file, platform::StartupDirectory + "\\DAZ_ADE2.BIN");
+  const std::uint8_t mode = riff::OpenMode;
+  riff::OpenMode = 0;
+  riff::Reset(file, 1);
+  riff::OpenMode = mode;
+  size = 0;
+  if (riff::IoResult() != 0) return false;
+  size = static_cast<std::uint32_t>(std::max(riff::FileSize(file), std::int32_t{0}));
+  return riff::IoResult() == 0;
+}
+
+// Reads the image and closes the file; false when any of it failed or came short.
+bool ReadImage(riff::DataFile& file, void* to, std::uint32_t size) {
+  auto* at = static_cast<unsigned char*>(to);
+  while (size > 0) {
+    const auto piece = static_cast<std::uint16_t>(std::min(size, kReadPiece));
+    riff::BlockRead(file, at, piece);
+    at += piece;
+    size -= piece;
+  }
+  riff::Close(file);
+  return riff::IoResult() == 0;
+}
+
+[[noreturn]] void NoMemory(riff::DataFile& file, bool opened) {
+  if (opened) riff::Close(file);
+  riff::IoResult();
+  platform::FatalError(base::Mz("Brak pamieci do zaladowania biblioteki dekompresji MP2"));
+}
+
+}  // namespace
+
+std::string DecoderMemoryLine(std::uint64_t start, std::uint32_t image_size) {
+  return std::string(base::Mz("Przydzielona pamiec RAM dla biblioteki MP2       -> od ")) +
+         base::NumberText(static_cast<std::int64_t>(start)) + " do " +
+         base::NumberText(static_cast<std::int64_t>(start + image_size + kBlockSlack));
+}
+
+void LoadDecoderLibrary() {
+  riff::DataFile file;
+  std::uint32_t size = 0;
+  const bool opened = OpenImage(file, size);
+  DecoderLibrary.image_size = size;
+  host::Dos& dos = host::dos();
+  const std::uint64_t block_size = std::uint64_t{size} + kBlockSlack;
+  if (dos.MaxAvail() < block_size) NoMemory(file, opened);
+  void* block = dos.Allocate(static_cast<std::uint32_t>(block_size));
+  if (block == nullptr) NoMemory(file, opened);  // the host may still refuse
+  DecoderLibrary.memory_block = block;
+  if (opened) platform::LogBootLine(DecoderMemoryLine(LinearAddress(block), size));
+  DecoderLibrary.entry = EntryOf(block);
+  // A file that is not a decoder of this interface is as good as missing.
+  if (!opened || !ReadImage(file, DecoderLibrary.entry, size) ||
+      !host::decoder_loader().Load(DecoderLibrary.entry, size))
+    platform::FatalError(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
+  DecoderLibrary.load_result = CallDecoder(nullptr, nullptr, kResetCommand, 0, nullptr, nullptr);
+  CallDecoder(nullptr, nullptr, kResetCommand, 1, nullptr, nullptr);
+  if (DecoderLibrary.load_result != kDecoderReady) platform::EndWithErrorNumber(0);
+}
+
+std::uint16_t CallDecoder(void* input, std::uint16_t* available, std::uint8_t command,
+                          DecoderStream stream, void* output, std::uint16_t* output_length) {
+  DecoderLibrary.arguments = {input, available, command, stream, output, output_length};
+  return host::decoder_loader().Call(DecoderLibrary.arguments);
+}
+
+void ReleaseDecoderLibrary() {
+  if (DecoderLibrary.memory_block == nullptr) return;
+  host::decoder_loader().Unload();
+  host::dos().Free(DecoderLibrary.memory_block, DecoderLibrary.image_size + kBlockSlack);
+  DecoderLibrary.memory_block = nullptr;
+  DecoderLibrary.entry = nullptr;
+  platform::LogBootLine(base::Mz("Zwolniona pamiec biblioteki MPx"));
+}
+
+}  // namespace decoder

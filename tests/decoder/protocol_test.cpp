@@ -1,0 +1,369 @@
+// The built DAZ_ADE2.BIN, loaded by the Linux loader and driven through CallDecoder as
+// the batch drives it, against libmpg123 decoding the whole file and against ffmpeg.
+#include <mpg123.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder.h"
+#include "decoderlib/daz_ade2.h"
+#include "gtest/gtest.h"
+#include "host/machine.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Frames = std::vector<Bytes>;
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Fixture(const char* name) {
+  return std::string(ZARYSEK_FIXTURES) + "/" + name;
+}
+
+// The real library behind the Linux loader, installed for one test.
+class LibraryTest : public ::testing::Test {
+ protected:
+  LibraryTest() {
+    auto machine = std::make_unique<host::Machine>();
+    host::AddLinuxDecoderLoader(*machine);
+    scope_ = std::make_unique<host::ScopedMachine>(std::move(machine));
+    const Bytes image = ReadBytes(std::string(ZARYSEK_BIN_DIR) + "/DAZ_ADE2.BIN");
+    loaded_ = host::decoder_loader().Load(image.data(), static_cast<std::uint32_t>(image.size()));
+  }
+  void SetUp() override { ASSERT_TRUE(loaded_) << "DAZ_ADE2.BIN did not load"; }
+
+  std::uint16_t Call(std::uint8_t command, decoder::DecoderStream stream = 0) {
+    return decoder::CallDecoder(input_.data(), &available_, command, stream, output_.data(),
+                                &output_length_);
+  }
+
+  std::unique_ptr<host::ScopedMachine> scope_;
+  bool loaded_ = false;
+  std::array<unsigned char, 4096> input_{};
+  std::uint16_t available_ = 0;
+  std::array<unsigned char, 4608> output_{};
+  std::uint16_t output_length_ = 0;
+};
+
+// What one decoding run gave: the frames and the results that were neither 0 nor a
+// request for input.
+struct Decoded {
+  Frames frames;
+  std::vector<std::uint16_t> errors;
+};
+
+// The batch's loop: reset; find until 0, refilling on 3; decode until 0, refilling on 6;
+// any other result is answered by calling again. A refill declares the bytes really
+// read; at the end of the file the loop stops the first time the library asks for more.
+// Repeated errors end the run too, so that a library that never answers 0 cannot hang
+// the test.
+class BatchDriver {
+ public:
+  BatchDriver(const Bytes& file, std::size_t refill, decoder::DecoderStream stream)
+      : file_(file), refill_(refill), stream_(stream) {
+    decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, stream_, nullptr, nullptr);
+  }
+
+  // One frame; false at the end.
+  bool Next(Decoded& run) {
+    if (!Until(decoder::kFindFrameCommand, decoder::kFindNeedsInput, run)) return false;
+    output_length_ = 4608;
+    if (!Until(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, run)) return false;
+    run.frames.emplace_back(output_.begin(), output_.begin() + output_length_);
+    return true;
+  }
+
+ private:
+  bool Until(std::uint8_t command, std::uint16_t needs_input, Decoded& run) {
+    int errors_in_a_row = 0;
+    for (;;) {
+      const std::uint16_t r = decoder::CallDecoder(input_.data(), &available_, command, stream_,
+                                                   output_.data(), &output_length_);
+      if (r == decoder::kDecoderReady) return true;
+      if (r == needs_input) {
+        if (!Refill()) return false;
+        errors_in_a_row = 0;
+        continue;
+      }
+      run.errors.push_back(r);
+      if (++errors_in_a_row == 8) return false;
+    }
+  }
+
+  bool Refill() {
+    if (position_ >= file_.size()) return false;
+    const std::size_t n = std::min(refill_, file_.size() - position_);
+    std::memcpy(input_.data(), file_.data() + position_, n);
+    // What the library did not copy is gone: the next refill overwrites it.
+    std::memset(input_.data() + n, 0xA5, input_.size() - n);
+    position_ += n;
+    available_ = static_cast<std::uint16_t>(n);
+    decoder::CallDecoder(input_.data(), &available_, decoder::kFeedCommand, stream_, nullptr,
+                         nullptr);
+    EXPECT_EQ(available_, 0) << "the feed left bytes it did not take";
+    return true;
+  }
+
+  const Bytes& file_;
+  std::size_t refill_;
+  decoder::DecoderStream stream_;
+  std::size_t position_ = 0;
+  std::array<unsigned char, 4096> input_{};
+  std::uint16_t available_ = 0;
+  std::array<unsigned char, 4608> output_{};
+  std::uint16_t output_length_ = 0;
+};
+
+Decoded DecodeAsTheBatch(const Bytes& file, std::size_t refill = 2048,
+                         decoder::DecoderStream stream = 0) {
+  Decoded run;
+  BatchDriver driver(file, refill, stream);
+  while (driver.Next(run)) {
+  }
+  return run;
+}
+
+// libmpg123 reading the whole file itself, with the library's output format.
+Frames ReferenceFrames(const std::string& path) {
+  Frames frames;
+  mpg123_init();
+  mpg123_handle* h = mpg123_new(nullptr, nullptr);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_format_none(h);
+  const long* rates = nullptr;
+  std::size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (std::size_t i = 0; i < count; ++i)
+    mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  if (mpg123_open(h, path.c_str()) == MPG123_OK) {
+    for (;;) {
+      off_t number = 0;
+      unsigned char* audio = nullptr;
+      std::size_t bytes = 0;
+      const int r = mpg123_decode_frame(h, &number, &audio, &bytes);
+      if (r == MPG123_NEW_FORMAT) continue;
+      if (r != MPG123_OK) break;
+      if (bytes > 0) frames.emplace_back(audio, audio + bytes);
+    }
+    mpg123_close(h);
+  }
+  mpg123_delete(h);
+  return frames;
+}
+
+std::vector<std::int16_t> Samples(const Frames& frames) {
+  std::vector<std::int16_t> samples;
+  for (const Bytes& f : frames)
+    for (std::size_t i = 0; i + 1 < f.size(); i += 2)
+      samples.push_back(static_cast<std::int16_t>(f[i] | f[i + 1] << 8));
+  return samples;
+}
+
+struct FixtureCase {
+  const char* name;
+  std::size_t frames;  // whole frames in the file
+  std::size_t frame_bytes;
+};
+
+// frame_bytes: 1152 samples per channel (576 for MPEG-2 LSF Layer II is also 1152).
+constexpr std::array<FixtureCase, 6> kFixtures{{
+    {"ST48.MP2", 125, 4608},
+    {"JS44.MP2", 115, 4608},
+    {"MONO32.MP2", 56, 2304},
+    {"CRC48.MP2", 84, 4608},
+    {"LSF22.MP2", 58, 4608},
+    {"CUT.MP2", 10, 4608},
+}};
+
+TEST_F(LibraryTest, EveryFixtureDecodesFrameForFrameAsLibmpg123) {
+  for (const FixtureCase& row : kFixtures) {
+    SCOPED_TRACE(row.name);
+    const Decoded run = DecodeAsTheBatch(ReadBytes(Fixture(row.name)));
+    const Frames reference = ReferenceFrames(Fixture(row.name));
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_EQ(run.frames.size(), row.frames);
+    ASSERT_EQ(run.frames.size(), reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      ASSERT_EQ(run.frames[i].size(), row.frame_bytes) << "frame " << i;
+      ASSERT_EQ(run.frames[i], reference[i]) << "frame " << i;
+    }
+  }
+}
+
+// Where a frame begins in the refills must not matter, nor how much each one brings.
+TEST_F(LibraryTest, RefillSizeDoesNotChangeThePcm) {
+  const Bytes file = ReadBytes(Fixture("JS44.MP2"));
+  const Frames expected = DecodeAsTheBatch(file).frames;
+  ASSERT_FALSE(expected.empty());
+  for (std::size_t refill :
+       {std::size_t{1}, std::size_t{417}, std::size_t{1000}, std::size_t{4096}}) {
+    SCOPED_TRACE(refill);
+    EXPECT_EQ(DecodeAsTheBatch(file, refill).frames, expected);
+  }
+}
+
+// ffmpeg's own decoder as a second opinion: within 1 LSB, allowing for the leading
+// frames its demuxer skips and the incomplete last frame it still decodes. After a skip
+// its synthesis filter starts empty, so its first 512 samples per channel differ.
+bool Agrees(const std::vector<std::int16_t>& ours, std::size_t from,
+            const std::vector<std::int16_t>& theirs, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i)
+    if (from + i >= ours.size() || i >= theirs.size() || std::abs(theirs[i] - ours[from + i]) > 1)
+      return false;
+  return true;
+}
+
+std::vector<std::int16_t> FfmpegSamples(const std::string& path) {
+  const std::string command = "ffmpeg -v quiet -i '" + path + "' -f s16le -";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<std::int16_t> samples;
+  std::int16_t sample = 0;
+  while (pipe && std::fread(&sample, sizeof sample, 1, pipe.get()) == 1) samples.push_back(sample);
+  return samples;
+}
+
+TEST_F(LibraryTest, PcmAgreesWithFfmpegWithinOneLsb) {
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  for (const FixtureCase& row : kFixtures) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::int16_t> ours =
+        Samples(DecodeAsTheBatch(ReadBytes(Fixture(row.name))).frames);
+    const std::vector<std::int16_t> theirs = FfmpegSamples(Fixture(row.name));
+    const std::size_t per_frame = row.frame_bytes / 2;
+    const std::size_t channels = row.frame_bytes / 2304;
+    const auto warm_up = [&](std::size_t skipped) { return skipped > 0 ? 512 * channels : 0; };
+    std::size_t skipped = 0;
+    while (skipped < 4 && !Agrees(ours, skipped * per_frame, theirs, warm_up(skipped), per_frame))
+      ++skipped;
+    ASSERT_LT(skipped, 4u) << "no alignment with ffmpeg's output";
+    const std::size_t common = ours.size() - skipped * per_frame;
+    ASSERT_GE(theirs.size(), common);
+    EXPECT_LE(theirs.size(), common + per_frame);
+    EXPECT_TRUE(Agrees(ours, skipped * per_frame, theirs, warm_up(skipped), common));
+  }
+}
+
+// Reproducible bytes without any structure.
+Bytes Noise(std::size_t size) {
+  Bytes bytes(size);
+  std::uint32_t x = 1;
+  for (unsigned char& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(x >> 16);
+  }
+  return bytes;
+}
+
+// Without a frame in it, input is skipped as junk: the library keeps asking for more
+// and the end of the file ends the run.
+TEST_F(LibraryTest, InputWithoutFramesGivesNoPcm) {
+  const struct {
+    const char* name;
+    Bytes file;
+  } rows[] = {
+      {"garbage fixture", ReadBytes(Fixture("GARBAGE.MP2"))},
+      {"noise", Noise(64 * 1024)},
+      {"one byte", Bytes{0xFF}},
+      {"a lone header", Bytes{0xFF, 0xFD, 0xC4, 0x04}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Decoded run = DecodeAsTheBatch(row.file);
+    EXPECT_TRUE(run.frames.empty());
+    EXPECT_TRUE(run.errors.empty());
+  }
+}
+
+TEST_F(LibraryTest, FormatChangeStopsTheStreamUntilReset) {
+  Bytes file = ReadBytes(Fixture("ST48.MP2"));
+  const Bytes mono = ReadBytes(Fixture("MONO32.MP2"));
+  file.insert(file.end(), mono.begin(), mono.end());
+  const Decoded run = DecodeAsTheBatch(file);
+  EXPECT_EQ(run.frames, ReferenceFrames(Fixture("ST48.MP2")));
+  ASSERT_FALSE(run.errors.empty());
+  for (std::uint16_t e : run.errors) EXPECT_EQ(e, decoderlib::kFormatChanged);
+  // The stopped stream answers again after a reset.
+  EXPECT_EQ(DecodeAsTheBatch(mono).frames, ReferenceFrames(Fixture("MONO32.MP2")));
+}
+
+TEST_F(LibraryTest, StreamsKeepSeparateStates) {
+  const Bytes stereo = ReadBytes(Fixture("ST48.MP2"));
+  const Bytes mono = ReadBytes(Fixture("MONO32.MP2"));
+  Decoded first;
+  Decoded second;
+  BatchDriver on_0(stereo, 2048, 0);
+  BatchDriver on_1(mono, 1000, 1);
+  bool more_0 = true;
+  bool more_1 = true;
+  while (more_0 || more_1) {
+    if (more_0) more_0 = on_0.Next(first);
+    if (more_1) more_1 = on_1.Next(second);
+  }
+  EXPECT_EQ(first.frames, ReferenceFrames(Fixture("ST48.MP2")));
+  EXPECT_EQ(second.frames, ReferenceFrames(Fixture("MONO32.MP2")));
+}
+
+TEST_F(LibraryTest, FrameThatDoesNotFitIsAnErrorNotAnOverrun) {
+  const Bytes file = ReadBytes(Fixture("ST48.MP2"));
+  const Frames reference = ReferenceFrames(Fixture("ST48.MP2"));
+  ASSERT_EQ(Call(decoderlib::kReset), decoderlib::kOk);
+  std::memcpy(input_.data(), file.data(), 4096);
+  available_ = 4096;
+  ASSERT_EQ(Call(decoderlib::kFeed), decoderlib::kOk);
+  ASSERT_EQ(Call(decoderlib::kFindFrame), decoderlib::kOk);
+  output_.fill(0x5A);
+  output_length_ = 1000;
+  EXPECT_EQ(Call(decoderlib::kDecodeFrame), decoderlib::kFrameTooLarge);
+  EXPECT_EQ(output_length_, 0);
+  EXPECT_TRUE(
+      std::all_of(output_.begin(), output_.end(), [](unsigned char b) { return b == 0x5A; }));
+  // The frame is dropped; the next one comes whole.
+  output_length_ = 4608;
+  ASSERT_EQ(Call(decoderlib::kDecodeFrame), decoderlib::kOk);
+  EXPECT_EQ(Bytes(output_.begin(), output_.begin() + output_length_), reference[1]);
+}
+
+TEST_F(LibraryTest, CallsOutsideTheProtocolAreRefused) {
+  ASSERT_EQ(Call(decoderlib::kReset, 0), decoderlib::kOk);
+  const struct {
+    const char* name;
+    std::uint8_t command;
+    decoder::DecoderStream stream;
+    bool null_buffers;
+    std::uint16_t available;
+    std::uint16_t expected;
+  } rows[] = {
+      {"unknown command", 7, 0, false, 0, decoderlib::kUnknownCommand},
+      {"stream out of range", decoderlib::kFindFrame, decoderlib::kStreams, false, 0,
+       decoderlib::kBadStream},
+      {"stream never reset", decoderlib::kFindFrame, 3, false, 0, decoderlib::kNotReset},
+      {"feed without buffer", decoderlib::kFeed, 0, true, 10, decoderlib::kMissingArgument},
+      {"decode without buffer", decoderlib::kDecodeFrame, 0, true, 0, decoderlib::kMissingArgument},
+      {"feed beyond the buffer", decoderlib::kFeed, 0, false, 4097, decoderlib::kFeedTooLarge},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    available_ = row.available;
+    const std::uint16_t r = row.null_buffers ? decoder::CallDecoder(nullptr, nullptr, row.command,
+                                                                    row.stream, nullptr, nullptr)
+                                             : Call(row.command, row.stream);
+    EXPECT_EQ(r, row.expected);
+    if (!row.null_buffers) {
+      EXPECT_EQ(available_, row.available) << "input taken";
+    }
+  }
+}
+
+}  // namespace
