@@ -1,0 +1,123 @@
+// DOS names: parsing, 8.3 validity, aliases of long host names and the wildcard match.
+#include "host/dos_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DosNames, ParseDosName) {
+  struct Row {
+    const char* name;
+    bool ok;
+    char drive;
+    bool absolute;
+    std::vector<std::string> components;
+  };
+  const Row rows[] = {
+      {"C:\\SRV\\RADIO", true, 'C', true, {"SRV", "RADIO"}},
+      {"c:/srv//radio/", true, 'C', true, {"srv", "radio"}},
+      {"/srv/radio/mp2", true, 0, true, {"srv", "radio", "mp2"}},
+      {"C:", true, 'C', false, {}},
+      {"C:\\", true, 'C', true, {}},
+      {"d:name.mp2", true, 'D', false, {"name.mp2"}},
+      {"..\\X", true, 0, false, {"..", "X"}},
+      {"", false, 0, false, {}},
+      {"CC:\\X", false, 0, false, {}},
+      {"1:\\X", false, 0, false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto path = host::ParseDosName(row.name);
+    ASSERT_EQ(path.has_value(), row.ok);
+    if (!row.ok) continue;
+    EXPECT_EQ(path->drive, row.drive);
+    EXPECT_EQ(path->absolute, row.absolute);
+    EXPECT_EQ(path->components, row.components);
+  }
+}
+
+TEST(DosNames, ResolveAndFormat) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(host::ResolveComponents({"A", "B"}, {"..", ".", "C"}), (V{"A", "C"}));
+  EXPECT_EQ(host::ResolveComponents({}, {".."}), std::nullopt);
+  EXPECT_EQ(host::FormatDosPath('C', {}), "C:\\");
+  EXPECT_EQ(host::FormatDosPath('C', {"SRV", "RADIO"}), "C:\\SRV\\RADIO");
+}
+
+TEST(DosNames, IsValid83) {
+  struct Row {
+    const char* name;
+    bool valid;
+  };
+  const Row rows[] = {
+      {"NAME.MP2", true},
+      {"name.mp2", true},
+      {"A", true},
+      {"ABCDEFGH.IJK", true},
+      {"A-B_C~1.$$$", true},
+      {"ABCDEFGHI.MP2", false},
+      {"NAME.MPEG", false},
+      {"A.B.C", false},
+      {".hidden", false},
+      {"NAME.", false},
+      {"long name.mp2", false},
+      {"zażółć.mp2", false},
+      {"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(host::IsValid83(row.name), row.valid);
+  }
+}
+
+TEST(DosNames, ShortAlias) {
+  struct Row {
+    const char* host;
+    int n;
+    const char* alias;
+  };
+  const Row rows[] = {
+      {"longname.mp2", 1, "LONGNA~1.MP2"},  {"long name.mp2", 2, "LONGNA~2.MP2"},
+      {"archive.tar.gz", 1, "ARCHIV~1.GZ"}, {".bashrc", 1, "BASHRC~1"},
+      {"a+b=c.mpeg", 1, "A_B_C~1.MPE"},     {"zażółć.mp2", 1, "ZA____~1.MP2"},
+      {"longname.mp2", 12, "LONGN~12.MP2"}, {"...", 1, "_~1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.host);
+    EXPECT_EQ(host::ShortAlias(row.host, row.n), row.alias);
+  }
+}
+
+TEST(DosNames, DosNamesOfADirectoryAreUniqueAndIndependentOfOrder) {
+  const std::vector<std::string> names = {"long name b.mp2", "Song.mp2", "long name a.mp2",
+                                          "SONG.MP2", "LONGNA~1.MP2"};
+  const std::vector<std::string> expected = {"LONGNA~3.MP2", "SONG~1.MP2", "LONGNA~2.MP2",
+                                             "SONG.MP2", "LONGNA~1.MP2"};
+  EXPECT_EQ(host::DosNamesOf(names), expected);
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  std::vector<std::string> reversed_expected(expected.rbegin(), expected.rend());
+  EXPECT_EQ(host::DosNamesOf(reversed), reversed_expected);
+}
+
+TEST(DosNames, MatchesPattern) {
+  struct Row {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  const Row rows[] = {
+      {"SONG.MP2", "*.MP2", true},     {"SONG.MP2", "*.mp2", true},
+      {"SONG.WAV", "*.MP2", false},    {"SONG.MP2", "*.*", true},
+      {"README", "*.*", true},         {"README", "*", true},
+      {"SONG.MP2", "*", false},        {"SONG.MP2", "S?NG.MP?", true},
+      {"SON.MP2", "SON?.MP2", true},   {"SONGS.MP2", "SONG.MP2", false},
+      {"SONG.MP2", "SO*.M*", true},    {"ORVABOOT.TXT", "ORVABOOT.TXT", true},
+      {"LONGNA~1.MP2", "*.MP2", true}, {"A.MP", "*.MP2", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + row.pattern);
+    EXPECT_EQ(host::MatchesPattern(row.name, row.pattern), row.match);
+  }
+}
+
+}  // namespace
