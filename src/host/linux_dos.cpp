@@ -63,6 +63,18 @@ std::optional<std::string> LookUp(const std::string& directory, const std::strin
   return std::nullopt;
 }
 
+// Host names may hold any byte but '/', so a host path is split on '/' alone.
+std::vector<std::string> SplitHostPath(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) out.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -176,8 +188,7 @@ LinuxDos::LinuxDos(DriveTable drives, const std::string& host_directory,
     if (!inside || (best && root.size() <= best)) continue;
     best = std::max<std::size_t>(root.size(), 1);
     current_drive_ = letter;
-    const std::optional<DosPath> rest = ParseDosName(host_directory.substr(root.size()));
-    current_[letter] = rest ? rest->components : std::vector<std::string>{};
+    current_[letter] = SplitHostPath(host_directory.substr(root.size()));
   }
 }
 

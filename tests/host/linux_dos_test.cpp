@@ -62,6 +62,8 @@ TEST_F(LinuxDosTest, CurrentDirectoryAtStartIsTheWorkingDirectorySeenThroughTheT
   EXPECT_EQ(Dos().CurrentDirectory(), "C:\\RADIO");
   EXPECT_EQ(Dos("").CurrentDirectory(), "C:\\");
   EXPECT_EQ(Dos("/Radio/Mp2").CurrentDirectory(), "C:\\RADIO\\MP2");
+  fs::create_directories(root_ + "/a:b\\c");
+  EXPECT_EQ(Dos("/a:b\\c").CurrentDirectory(), "C:\\A_B_C~1");
   host::LinuxDos outside({{'C', root_ + "/Radio"}}, "/usr", {});
   EXPECT_EQ(outside.CurrentDirectory(), "C:\\");
 }
