@@ -2,10 +2,12 @@
 // to an anonymous in-memory file and loaded from there, so that what runs is exactly
 // what the program read, never the file on disk a second time.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/machine.h"
@@ -25,12 +27,35 @@ bool WriteAll(int fd, const unsigned char* bytes, std::uint32_t size) {
   return true;
 }
 
+// The dynamic loader maps segments straight from the file: a segment reaching past the
+// end of a cut image would fault when first touched, so every one must be held whole.
+bool HoldsItsSegments(const unsigned char* bytes, std::uint32_t size) {
+  ElfW(Ehdr) header;
+  if (size < sizeof header) return false;
+  std::memcpy(&header, bytes, sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr)))
+    return false;
+  const auto within = [size](std::uint64_t offset, std::uint64_t length) {
+    return offset <= size && length <= size - offset;
+  };
+  if (!within(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr))) ||
+      !within(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize))
+    return false;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, bytes + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (!within(segment.p_offset, segment.p_filesz)) return false;
+  }
+  return true;
+}
+
 class LinuxDecoderLoader : public DecoderLoader {
  public:
   ~LinuxDecoderLoader() override { Unload(); }
 
   bool Load(const void* image, std::uint32_t size) override {
     Unload();
+    if (!HoldsItsSegments(static_cast<const unsigned char*>(image), size)) return false;
     const int fd = memfd_create("DAZ_ADE2.BIN", MFD_CLOEXEC);
     if (fd < 0) return false;
     void* library = nullptr;

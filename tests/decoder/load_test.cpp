@@ -1,0 +1,202 @@
+// Loading and releasing the decoder library on the in-memory DOS with a scripted loader.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/mazovia.h"
+#include "decoder/decoder.h"
+#include "fakes/fake_decoder_loader.h"
+#include "fakes/fake_machine.h"
+#include "gtest/gtest.h"
+#include "platform/startup_directory.h"
+#include "riff/file_layer.h"
+
+namespace {
+
+constexpr char kLibrary[] = "C:\\AUDIO\\DAZ_ADE2.BIN";
+constexpr char kBootLog[] = "C:\\AUDIO\\ORVABOOT.TXT";
+
+std::string Image(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+std::string Text(std::string_view mazovia) {
+  return std::string(mazovia);
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  LoadTest() {
+    auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+    loader_ = loader.get();
+    fake_.machine().decoder_loader = std::move(loader);
+    fake_.dos().AddDirectory("C:\\AUDIO");
+    fake_.dos().AddDirectory("C:\\ELSEWHERE");
+    fake_.dos().ChangeDirectory("C:\\ELSEWHERE");
+    platform::StartupDirectory = "C:\\AUDIO";
+    decoder::DecoderLibrary = {};
+    riff::OpenMode = 2;
+  }
+
+  // Runs LoadDecoderLibrary; the exit code when it ended the program, else -1.
+  int Load() {
+    try {
+      decoder::LoadDecoderLibrary();
+    } catch (const host::ProcessExit& exit) {
+      return exit.code;
+    }
+    return -1;
+  }
+
+  std::string BootLog() { return fake_.dos().FileBytes(kBootLog).value_or(""); }
+  bool Logged(const std::string& entry) {
+    for (const std::string& line : fake_.dos().log)
+      if (line == entry) return true;
+    return false;
+  }
+
+  fakes::FakeMachine fake_;
+  fakes::FakeDecoderLoader* loader_ = nullptr;
+};
+
+TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
+  const std::string image = Image(30210);
+  fake_.dos().AddFile(kLibrary, image);
+  ASSERT_EQ(Load(), -1);
+  const decoder::DecoderLibraryRecord& library = decoder::DecoderLibrary;
+  EXPECT_EQ(library.image_size, 30210u);
+  EXPECT_TRUE(Logged("Allocate 30242"));
+  // The image loaded is the bytes read, on the first 16-byte boundary inside the block.
+  EXPECT_EQ(loader_->image, image);
+  EXPECT_EQ(loader_->image_address, library.entry);
+  const auto block = reinterpret_cast<std::uintptr_t>(library.memory_block);
+  const auto entry = reinterpret_cast<std::uintptr_t>(library.entry);
+  EXPECT_EQ(entry % 16, 0u);
+  EXPECT_GT(entry, block);
+  EXPECT_LE(entry, block + 16);
+  // Both streams reset with empty pointers; stream 0's answer kept.
+  ASSERT_EQ(loader_->calls.size(), 2u);
+  for (std::uint8_t stream : {0, 1}) {
+    const host::DecoderArguments& call = loader_->calls[stream];
+    EXPECT_EQ(call.command, decoder::kResetCommand);
+    EXPECT_EQ(call.stream, stream);
+    EXPECT_EQ(call.input, nullptr);
+    EXPECT_EQ(call.available, nullptr);
+    EXPECT_EQ(call.output, nullptr);
+    EXPECT_EQ(call.output_length, nullptr);
+  }
+  EXPECT_EQ(library.load_result, 0);
+  EXPECT_EQ(BootLog(), decoder::DecoderMemoryLine(block, 30210) + "\r\n");
+  EXPECT_EQ(fake_.dos().OpenHandles(), 0);
+  EXPECT_EQ(riff::OpenMode, 2) << "the open mode in force came back";
+}
+
+TEST_F(LoadTest, MemoryLineGivesStartAndEndInDecimal) {
+  EXPECT_EQ(decoder::DecoderMemoryLine(398416, 30210),
+            "Przydzielona pamiec RAM dla biblioteki MP2       -> od 398416 do 428658");
+}
+
+// 65,504 bytes and more would be cut by a 16-bit size; the real size is taken.
+TEST_F(LoadTest, LargeImageIsReadWhole) {
+  const std::string image = Image(200000);
+  fake_.dos().AddFile(kLibrary, image);
+  ASSERT_EQ(Load(), -1);
+  EXPECT_EQ(decoder::DecoderLibrary.image_size, 200000u);
+  EXPECT_TRUE(Logged("Allocate 200032"));
+  EXPECT_EQ(loader_->image, image);
+}
+
+TEST_F(LoadTest, ReadOnlyLibraryLoads) {
+  fake_.dos().AddFile(kLibrary, Image(1000));
+  fake_.dos().SetReadOnly(kLibrary);
+  EXPECT_EQ(Load(), -1);
+  EXPECT_EQ(loader_->image, Image(1000));
+}
+
+TEST_F(LoadTest, FailuresEndWithTheirMessage) {
+  const std::string not_found = Text(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
+  const std::string no_memory =
+      Text(base::Mz("Brak pamieci do zaladowania biblioteki dekompresji MP2"));
+  const struct {
+    const char* name;
+    bool file;
+    bool foreign;
+    bool short_read;
+    std::uint64_t free_memory;
+    std::string message;
+    bool allocates;
+  } rows[] = {
+      {"missing file", false, false, false, 512000, not_found, true},
+      {"short file", true, false, true, 512000, not_found, true},
+      {"foreign file", true, true, false, 512000, not_found, true},
+      {"one byte too little memory", true, false, false, 1000 + 31, no_memory, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeMachine fake;
+    auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+    loader->is_decoder = !row.foreign;
+    fake.machine().decoder_loader = std::move(loader);
+    fake.dos().AddDirectory("C:\\AUDIO");
+    if (row.file) fake.dos().AddFile(kLibrary, Image(1000));
+    if (row.short_read) fake.dos().FailCall(fakes::FakeDos::Call::kRead, 1, 0);
+    fake.dos().max_avail = row.free_memory;
+    EXPECT_EQ(Load(), 0);
+    EXPECT_EQ(fake.console().lines, std::vector<std::string>{row.message});
+    bool allocated = false;
+    for (const std::string& line : fake.dos().log) allocated |= line.starts_with("Allocate");
+    EXPECT_EQ(allocated, row.allocates);
+    // The memory line is written only for a file that opened.
+    const std::string log = fake.dos().FileBytes(kBootLog).value_or("");
+    EXPECT_EQ(log.starts_with("Przydzielona pamiec RAM"), row.file && row.allocates) << log;
+    EXPECT_EQ(fake.dos().OpenHandles(), 0);
+  }
+}
+
+TEST_F(LoadTest, ResetOfStreamZeroNotReadyEndsWithErrorNumberZero) {
+  fake_.dos().AddFile(kLibrary, Image(100));
+  loader_->reset_result = 7;
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(decoder::DecoderLibrary.load_result, 7);
+  ASSERT_EQ(loader_->calls.size(), 2u) << "stream 1 is reset too";
+  EXPECT_EQ(fake_.console().lines, std::vector<std::string>{Text(base::Mz("Błąd numer: 0"))});
+}
+
+TEST_F(LoadTest, CallDecoderPassesTheSixArgumentsInOrder) {
+  fake_.dos().AddFile(kLibrary, Image(100));
+  ASSERT_EQ(Load(), -1);
+  loader_->answer = [](const host::DecoderArguments& a) {
+    return static_cast<std::uint16_t>(a.command * 10 + a.stream);
+  };
+  unsigned char input[4096];
+  unsigned char output[4608];
+  std::uint16_t available = 2048;
+  std::uint16_t length = 4608;
+  EXPECT_EQ(
+      decoder::CallDecoder(input, &available, decoder::kDecodeFrameCommand, 1, output, &length),
+      11);
+  const host::DecoderArguments& slots = decoder::DecoderLibrary.arguments;
+  EXPECT_EQ(slots.input, input);
+  EXPECT_EQ(slots.available, &available);
+  EXPECT_EQ(slots.command, decoder::kDecodeFrameCommand);
+  EXPECT_EQ(slots.stream, 1);
+  EXPECT_EQ(slots.output, output);
+  EXPECT_EQ(slots.output_length, &length);
+  EXPECT_EQ(loader_->calls.back().output_length, &length);
+}
+
+TEST_F(LoadTest, ReleaseFreesTheBlockOnceAndLogsIt) {
+  fake_.dos().AddFile(kLibrary, Image(30210));
+  ASSERT_EQ(Load(), -1);
+  const std::string after_load = BootLog();
+  decoder::ReleaseDecoderLibrary();
+  decoder::ReleaseDecoderLibrary();
+  EXPECT_TRUE(Logged("Free 30242"));
+  EXPECT_TRUE(fake_.dos().allocations.empty());
+  EXPECT_EQ(loader_->unloads, 1);
+  EXPECT_EQ(BootLog(), after_load + "Zwolniona pamiec biblioteki MPx\r\n");
+}
+
+}  // namespace
