@@ -1,0 +1,220 @@
+#include "soundfile/mpeg.h"
+
+#include <gtest/gtest.h>
+
+#include "riff/description.h"
+#include "sound_test_support.h"
+#include "soundfile/mps.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using namespace sound_test;
+using soundfile::FileKind;
+using soundfile::SoundFileRecord;
+
+class MpegTest : public SoundFileTest {
+ protected:
+  SoundFileRecord Read(FileKind kind, std::string_view name, std::string_view bytes,
+                       std::uint8_t with_description = 0) {
+    fake.dos().Delete(name);
+    fake.dos().AddFile(name, bytes);
+    SoundFileRecord record = Marked(name);
+    riff::OpenMode = 0;  // as ReadSoundFile runs it
+    soundfile::ReadMpeg(kind, record, with_description);
+    EXPECT_EQ(riff::OpenMode, 2);
+    return record;
+  }
+};
+
+TEST(HeaderBits, FieldsOfEitherHalf) {
+  EXPECT_EQ(soundfile::HeaderBits(0xFFFD, 14, 15), 2);  // Layer II
+  EXPECT_EQ(soundfile::HeaderBits(0xFFFD, 1, 12), 0xFFF);
+  EXPECT_EQ(soundfile::HeaderBits(0xC400, 17, 20), 12);
+  EXPECT_EQ(soundfile::HeaderBits(0xC400, 21, 22), 1);
+  EXPECT_EQ(soundfile::HeaderBits(0x04C0, 25, 26), 3);
+  EXPECT_EQ(soundfile::HeaderBits(0x8000, 1, 1), 1);
+  EXPECT_EQ(soundfile::HeaderBits(0x0001, 32, 32), 1);
+}
+
+TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
+  struct Row {
+    const char* name;
+    std::string header;
+    std::uint16_t bit_rate, base_rate;
+    std::uint8_t divisor;
+    std::uint16_t sample_rate, channels;
+  };
+  const Row rows[] = {
+      {"Layer II 256 kbit/s 48 kHz stereo", Bytes({0xFF, 0xFD, 0xC4, 0x00}), 256, 48000, 1, 48000,
+       2},
+      {"free format, single channel", Bytes({0xFF, 0xFD, 0x04, 0xC0}), 256, 48000, 1, 48000, 1},
+      {"Layer III 128 kbit/s 44.1 kHz", Bytes({0xFF, 0xFB, 0x90, 0x64}), 128, 44100, 1, 44100, 2},
+      {"Layer I 448 kbit/s 32 kHz dual", Bytes({0xFF, 0xFF, 0xE8, 0x80}), 448, 32000, 1, 32000, 2},
+      {"frequency index 3", Bytes({0xFF, 0xFD, 0x4C, 0x00}), 64, 44100, 1, 44100, 2},
+      {"bit-rate index 15", Bytes({0xFF, 0xFD, 0xF0, 0x00}), 256, 44100, 1, 44100, 2},
+      {"reserved layer reads the first MPEG-2 row", Bytes({0xFF, 0xF9, 0x90, 0x00}), 144, 44100, 1,
+       44100, 2},
+      // Version bit clear: MPEG-2 at half the rate with the lower-frequency rows ...
+      {"MPEG-2 Layer III 80 kbit/s 22.05 kHz", Bytes({0xFF, 0xF3, 0x90, 0xC4}), 80, 44100, 2, 22050,
+       1},
+      {"MPEG-2 Layer II 160 kbit/s 24 kHz", Bytes({0xFF, 0xF5, 0xE4, 0x00}), 160, 48000, 2, 24000,
+       2},
+      {"MPEG-2 Layer I 256 kbit/s 16 kHz", Bytes({0xFF, 0xF7, 0xE8, 0x00}), 256, 32000, 2, 16000,
+       2},
+      // ... MPEG 2.5 (both version bits clear) at a quarter.
+      {"MPEG 2.5 Layer III 8 kHz", Bytes({0xFF, 0xE3, 0x18, 0xC0}), 8, 32000, 4, 8000, 1},
+      {"MPEG 2.5 bit-rate index 15", Bytes({0xFF, 0xE3, 0xF4, 0x00}), 256, 48000, 4, 12000, 2},
+      {"MPEG-2 reserved layer", Bytes({0xFF, 0xF1, 0x90, 0x00}), 256, 44100, 2, 22050, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SoundFileRecord r = Read(FileKind::kMp2, "C:\\SND\\A.MP2", row.header + "xyz");
+    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(r.BitRate, row.bit_rate);
+    EXPECT_EQ(r.BaseRate, row.base_rate);
+    EXPECT_EQ(r.RateDivisor, row.divisor);
+    EXPECT_EQ(r.SampleRate, row.sample_rate);
+    EXPECT_EQ(r.Channels, row.channels);
+  }
+}
+
+TEST_F(MpegTest, BareStreamCountsTheWholeFileAndKeepsThePcmFields) {
+  const SoundFileRecord r = Read(FileKind::kMp3, "C:\\SND\\A.MP3",
+                                 Bytes({0xFF, 0xFB, 0x90, 0x64}) + std::string(1001, 'm'));
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(r.Kind, FileKind::kMp3);
+  EXPECT_EQ(r.Title, "Bez opisu");
+  EXPECT_EQ(r.HeaderWords, 0);
+  EXPECT_EQ(r.StartWords, 0);
+  EXPECT_EQ(r.DataWords, 502);  // 1005 bytes
+  EXPECT_EQ(r.TotalWords, 502);
+  EXPECT_EQ(r.FormatTag, 7);
+  EXPECT_EQ(r.FormatLength, 77);
+  EXPECT_EQ(r.BitsPerSample, 7);
+  EXPECT_EQ(r.CueTimes[0], 1234);  // no description asked for
+}
+
+TEST_F(MpegTest, MpgFileIsMeasuredByItsHeaderNotByItsSize) {
+  const std::string header = CanonicalWav(44100, 2, 5000);
+  const SoundFileRecord r =
+      Read(FileKind::kMpg, "C:\\SND\\A.MPG", header + Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abc");
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(r.Kind, FileKind::kMpg);
+  EXPECT_EQ(r.HeaderWords, 22);
+  EXPECT_EQ(r.StartWords, 22);
+  EXPECT_EQ(r.DataWords, 2500);
+  EXPECT_EQ(r.TotalWords, 2522);
+  EXPECT_EQ(r.BaseRate, 48000);  // from the frame, not from the WAV header
+}
+
+TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
+  // 12 + "fmt " chunk of 28 bytes + data header: the stream starts at 56.
+  const std::string file = Riff(Chunk("fmt ", std::string(28, 'f')) +
+                                Chunk("data", Bytes({0xFF, 0xFD, 0x04, 0xC0}) + "rest"));
+  ASSERT_EQ(file.find("data") + 8, 56u);
+  const SoundFileRecord r = Read(FileKind::kNumbered, "C:\\SND\\A.03", file);
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(r.Channels, 1);
+  EXPECT_EQ(r.HeaderWords, 0);
+  EXPECT_EQ(r.DataWords, static_cast<std::int32_t>(file.size() / 2));
+}
+
+TEST_F(MpegTest, NumberedFileWithoutDataChunkIsReadFromTheStart) {
+  const std::string file = Bytes({0xFF, 0xFD, 0x04, 0xC0}) + std::string(20, 'x');
+  const SoundFileRecord r = Read(FileKind::kNumbered, "C:\\SND\\A.01", file);
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(r.Channels, 1);
+  EXPECT_EQ(r.BaseRate, 48000);
+}
+
+TEST_F(MpegTest, ReadOnlyNumberedFileStillFindsItsDataChunk) {
+  const std::string file =
+      Riff(Chunk("fmt ", std::string(20, 'f')) + Chunk("data", Bytes({0xFF, 0xFD, 0x04, 0xC0})));
+  fake.dos().AddFile("C:\\SND\\RO.05", file);
+  fake.dos().SetReadOnly("C:\\SND\\RO.05");
+  SoundFileRecord r = Marked("C:\\SND\\RO.05");
+  riff::OpenMode = 0;
+  soundfile::ReadMpeg(FileKind::kNumbered, r, 0);
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(r.Channels, 1);
+  EXPECT_EQ(r.BaseRate, 48000);
+}
+
+TEST_F(MpegTest, MissingOrShortFilesReadTheirAbsentBytesAsZero) {
+  // Four zero bytes: MPEG 2.5, reserved layer, free format, 44.1 kHz base, stereo.
+  struct Row {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    std::uint16_t expected_error;
+  };
+  const Row rows[] = {{"missing", nullptr, 103}, {"two bytes", "\xFF\xF3", 100}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake.dos().Delete("C:\\SND\\S.MP2");
+    if (row.bytes) fake.dos().AddFile("C:\\SND\\S.MP2", row.bytes);
+    SoundFileRecord r = Marked("C:\\SND\\S.MP2");
+    riff::OpenMode = 0;
+    soundfile::ReadMpeg(FileKind::kMp2, r, 0);
+    EXPECT_EQ(riff::LastFileError, row.expected_error);
+    EXPECT_EQ(r.Kind, FileKind::kMp2);
+    EXPECT_EQ(r.BaseRate, 44100);
+    EXPECT_EQ(r.BitRate, 256);
+  }
+}
+
+TEST_F(MpegTest, DescriptionComesFromTheDatFileBesideTheStream) {
+  fake.dos().AddFile("C:\\SND\\SONG.DAT", "Tyt=Piosenka\r\nInt=00:05.250\r\n");
+  const SoundFileRecord r =
+      Read(FileKind::kMp2, "C:\\SND\\SONG.MP2", Bytes({0xFF, 0xFD, 0xC4, 0x00}), 1);
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(r.Title, "Piosenka");
+  EXPECT_EQ(r.CueTimes[0], -1);
+  EXPECT_EQ(r.CueTimes[1], 5250);
+}
+
+TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
+  std::string header = CanonicalWav(44100, 2, 8);
+  header.replace(28, 4, Le32(1234 * 100 + 56));
+  const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
+  const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
+  const SoundFileRecord mps = Read(FileKind::kMps, "C:\\SND\\K.MPS", header + stream + info, 1);
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(mps.MpsValue, 1234);
+  EXPECT_EQ(mps.MpsKey, 56);
+  EXPECT_EQ(mps.Title, "Klucz");
+  SoundFileRecord mpg = Read(FileKind::kMpg, "C:\\SND\\K.MPG", header + stream);
+  EXPECT_EQ(mpg.MpsValue, 4321);  // only the MPS kind takes the key
+  EXPECT_EQ(mpg.BitRate, 256);
+  EXPECT_EQ(mpg.BaseRate, mps.BaseRate);
+  EXPECT_EQ(mpg.Channels, mps.Channels);
+  EXPECT_EQ(mpg.DataWords, mps.DataWords);
+  EXPECT_EQ(mpg.HeaderWords, mps.HeaderWords);
+}
+
+TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
+  for (int key = 0; key < 256; ++key) {
+    for (int value : {0x00, 0x5A, 0xFF}) {
+      auto byte = static_cast<std::uint8_t>(value);
+      soundfile::MpsTransformByte(static_cast<std::uint8_t>(key), byte);
+      ASSERT_EQ(byte, value) << "key " << key;
+    }
+  }
+}
+
+TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
+  SoundFileRecord r = Marked("C:\\SND\\NEW.MP2");
+  soundfile::CreateMp2(r);
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(File("C:\\SND\\NEW.MP2"), std::string(4, '\0'));
+  r.Path = "C:\\SND\\NEW.MPG";
+  soundfile::CreateMpg(r);
+  EXPECT_EQ(File("C:\\SND\\NEW.MPG"), std::string(44, '\0'));
+  r.Path = "C:\\MISSING\\NEW.MPG";
+  soundfile::CreateMpg(r);
+  // The 3 of the create is replaced by the write on the handle that did not open.
+  EXPECT_EQ(riff::LastFileError, 103);
+}
+
+}  // namespace
