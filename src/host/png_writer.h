@@ -1,0 +1,14 @@
+// Writes 8-bit RGB pictures as PNG files (libpng).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// `rgb` holds width x height triples, rows top first. False when the file cannot be
+// written; nothing is left half-written under the name then.
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
+
+}  // namespace host
