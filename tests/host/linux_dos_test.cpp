@@ -203,13 +203,13 @@ TEST(ErrnoToDos, Table) {
 }
 
 // Reads, writes, seeks, sizes and truncations through the buffers must give what an
-// unbuffered file gives; a second handle on the same file reads along.
+// unbuffered file gives; a second handle on the same file reads and writes along.
 TEST_F(LinuxDosTest, BufferedTransfersMatchAnUnbufferedModel) {
   host::LinuxDos dos = Dos();
   int handle = -1;
-  int reader = -1;
+  int other = -1;
   ASSERT_EQ(dos.Create("C:\\MODEL.BIN", handle), 0);
-  ASSERT_EQ(dos.Open("C:\\MODEL.BIN", Access::kRead, reader), 0);
+  ASSERT_EQ(dos.Open("C:\\MODEL.BIN", Access::kReadWrite, other), 0);
   std::string model;
   std::uint64_t position = 0;
   std::mt19937 random(12345);
@@ -219,7 +219,7 @@ TEST_F(LinuxDosTest, BufferedTransfersMatchAnUnbufferedModel) {
     SCOPED_TRACE(step);
     const std::uint32_t count = below(10) == 0 ? 60000 + below(80000) : 1 + below(5000);
     std::uint32_t done = 0;
-    switch (below(7)) {
+    switch (below(8)) {
       case 0:
       case 1: {  // write
         for (std::uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(random());
@@ -261,15 +261,25 @@ TEST_F(LinuxDosTest, BufferedTransfersMatchAnUnbufferedModel) {
         break;
       case 6: {  // the other handle sees everything written so far
         const std::uint32_t at = below(static_cast<std::uint32_t>(model.size()) + 1);
-        ASSERT_EQ(dos.Seek(reader, at), 0);
-        ASSERT_EQ(dos.Read(reader, bytes.data(), count, done), 0);
+        ASSERT_EQ(dos.Seek(other, at), 0);
+        ASSERT_EQ(dos.Read(other, bytes.data(), count, done), 0);
         ASSERT_EQ(std::string(bytes.data(), done), model.substr(at, count));
+        break;
+      }
+      case 7: {  // and what it writes is seen by the first
+        const std::uint32_t at = below(static_cast<std::uint32_t>(model.size()) + 1);
+        const std::uint32_t n = 1 + below(3000);
+        for (std::uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(random());
+        ASSERT_EQ(dos.Seek(other, at), 0);
+        ASSERT_EQ(dos.Write(other, bytes.data(), n, done), 0);
+        if (model.size() < at + n) model.resize(at + n, '\0');
+        model.replace(at, n, bytes.data(), n);
         break;
       }
     }
   }
   ASSERT_EQ(dos.Close(handle), 0);
-  ASSERT_EQ(dos.Close(reader), 0);
+  ASSERT_EQ(dos.Close(other), 0);
   EXPECT_EQ(Get("MODEL.BIN"), model);
 }
 
