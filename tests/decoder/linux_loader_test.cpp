@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,24 +11,17 @@
 #include "decoder/decoder.h"
 #include "gtest/gtest.h"
 #include "host/machine.h"
+#include "real_library.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using decoder_tests::Bytes;
+using decoder_tests::LibraryImage;
+using decoder_tests::ReadBytes;
 
 class LinuxLoaderTest : public ::testing::Test {
  protected:
-  LinuxLoaderTest() {
-    auto machine = std::make_unique<host::Machine>();
-    host::AddLinuxDecoderLoader(*machine);
-    scope_ = std::make_unique<host::ScopedMachine>(std::move(machine));
-    image_ = ReadBytes(std::string(ZARYSEK_BIN_DIR) + "/DAZ_ADE2.BIN");
-  }
+  LinuxLoaderTest() : image_(LibraryImage()) {}
   ~LinuxLoaderTest() override { loader().Unload(); }
 
   host::DecoderLoader& loader() { return host::decoder_loader(); }
@@ -41,7 +32,7 @@ class LinuxLoaderTest : public ::testing::Test {
     return loader().Call({nullptr, nullptr, decoder::kResetCommand, stream, nullptr, nullptr});
   }
 
-  std::unique_ptr<host::ScopedMachine> scope_;
+  std::unique_ptr<host::ScopedMachine> scope_ = decoder_tests::InstallLinuxLoader();
   Bytes image_;
 };
 

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,16 +15,14 @@
 #include "decoderlib/daz_ade2.h"
 #include "gtest/gtest.h"
 #include "host/machine.h"
+#include "real_library.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using decoder_tests::Bytes;
+using decoder_tests::LibraryImage;
+using decoder_tests::ReadBytes;
 using Frames = std::vector<Bytes>;
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Fixture(const char* name) {
   return std::string(ZARYSEK_FIXTURES) + "/" + name;
@@ -36,10 +32,7 @@ std::string Fixture(const char* name) {
 class LibraryTest : public ::testing::Test {
  protected:
   LibraryTest() {
-    auto machine = std::make_unique<host::Machine>();
-    host::AddLinuxDecoderLoader(*machine);
-    scope_ = std::make_unique<host::ScopedMachine>(std::move(machine));
-    const Bytes image = ReadBytes(std::string(ZARYSEK_BIN_DIR) + "/DAZ_ADE2.BIN");
+    const Bytes image = LibraryImage();
     loaded_ = host::decoder_loader().Load(image.data(), static_cast<std::uint32_t>(image.size()));
   }
   void SetUp() override { ASSERT_TRUE(loaded_) << "DAZ_ADE2.BIN did not load"; }
@@ -49,7 +42,7 @@ class LibraryTest : public ::testing::Test {
                                 &output_length_);
   }
 
-  std::unique_ptr<host::ScopedMachine> scope_;
+  std::unique_ptr<host::ScopedMachine> scope_ = decoder_tests::InstallLinuxLoader();
   bool loaded_ = false;
   std::array<unsigned char, 4096> input_{};
   std::uint16_t available_ = 0;
