@@ -44,7 +44,11 @@ bool OpenImage(riff::DataFile& file, std::uint32_t& size) {
   size = 0;
   if (riff::IoResult() != 0) return false;
   size = static_cast<std::uint32_t>(std::max(riff::FileSize(file), std::int32_t{0}));
-  return riff::IoResult() == 0;
+  if (riff::IoResult() == 0) return true;
+  riff::Close(file);
+  riff::IoResult();
+  size = 0;
+  return false;
 }
 
 // Reads the image and closes the file; false when any of it failed or came short.
@@ -96,6 +100,8 @@ void LoadDecoderLibrary() {
   if (DecoderLibrary.load_result != kDecoderReady) platform::EndWithErrorNumber(0);
 }
 
+// Interrupts need no masking around the call here: the host delivers input events only
+// when the program polls for them, never in the middle of a library call.
 std::uint16_t CallDecoder(void* input, std::uint16_t* available, std::uint8_t command,
                           DecoderStream stream, void* output, std::uint16_t* output_length) {
   DecoderLibrary.arguments = {input, available, command, stream, output, output_length};

@@ -64,6 +64,7 @@ class LoadTest : public ::testing::Test {
 TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
   const std::string image = Image(30210);
   fake_.dos().AddFile(kLibrary, image);
+  fake_.dos().AddFile("C:\\ELSEWHERE\\DAZ_ADE2.BIN", Image(500));  // the current directory's
   ASSERT_EQ(Load(), -1);
   const decoder::DecoderLibraryRecord& library = decoder::DecoderLibrary;
   EXPECT_EQ(library.image_size, 30210u);
@@ -124,14 +125,16 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     bool file;
     bool foreign;
     bool short_read;
+    bool size_fails;
     std::uint64_t free_memory;
     std::string message;
     bool allocates;
   } rows[] = {
-      {"missing file", false, false, false, 512000, not_found, true},
-      {"short file", true, false, true, 512000, not_found, true},
-      {"foreign file", true, true, false, 512000, not_found, true},
-      {"one byte too little memory", true, false, false, 1000 + 31, no_memory, false},
+      {"missing file", false, false, false, false, 512000, not_found, true},
+      {"short file", true, false, true, false, 512000, not_found, true},
+      {"size unreadable", true, false, false, true, 512000, not_found, true},
+      {"foreign file", true, true, false, false, 512000, not_found, true},
+      {"one byte too little memory", true, false, false, false, 1000 + 31, no_memory, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -142,6 +145,7 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     fake.dos().AddDirectory("C:\\AUDIO");
     if (row.file) fake.dos().AddFile(kLibrary, Image(1000));
     if (row.short_read) fake.dos().FailCall(fakes::FakeDos::Call::kRead, 1, 0);
+    if (row.size_fails) fake.dos().FailCall(fakes::FakeDos::Call::kSize, 1, 6);
     fake.dos().max_avail = row.free_memory;
     EXPECT_EQ(Load(), 0);
     EXPECT_EQ(fake.console().lines, std::vector<std::string>{row.message});
@@ -150,7 +154,9 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     EXPECT_EQ(allocated, row.allocates);
     // The memory line is written only for a file that opened.
     const std::string log = fake.dos().FileBytes(kBootLog).value_or("");
-    EXPECT_EQ(log.starts_with("Przydzielona pamiec RAM"), row.file && row.allocates) << log;
+    EXPECT_EQ(log.starts_with("Przydzielona pamiec RAM"),
+              row.file && row.allocates && !row.size_fails)
+        << log;
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
   }
 }
