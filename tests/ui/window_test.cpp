@@ -43,14 +43,17 @@ class WindowTest : public ScreenTest {
     video().SetViewport({20, 30, 600, 400, true});
     video().SetColour(12);
   }
+  void ExpectViewport(int x1, int y1, int x2, int y2) {
+    const host::Viewport v = video().GetViewport();
+    EXPECT_EQ(v.x1, x1);
+    EXPECT_EQ(v.y1, y1);
+    EXPECT_EQ(v.x2, x2);
+    EXPECT_EQ(v.y2, y2);
+    EXPECT_TRUE(v.clip);
+  }
   void ExpectRestored(const std::vector<int>& before) {
     EXPECT_EQ(Pixels(), before);
-    const host::Viewport v = video().GetViewport();
-    EXPECT_EQ(v.x1, 20);
-    EXPECT_EQ(v.y1, 30);
-    EXPECT_EQ(v.x2, 600);
-    EXPECT_EQ(v.y2, 400);
-    EXPECT_TRUE(v.clip);
+    ExpectViewport(20, 30, 600, 400);
     EXPECT_EQ(video().GetColour(), 12);
     EXPECT_EQ(ui::windowDepth, 0);
     EXPECT_EQ(fake_.dos().mem_avail, heap_);  // no block left behind
@@ -62,12 +65,7 @@ class WindowTest : public ScreenTest {
 TEST_F(WindowTest, OpenSetsTheClientViewportAndDrawsTheFrame) {
   DrawBackground();
   OpenDialog();
-  const host::Viewport v = video().GetViewport();
-  EXPECT_EQ(v.x1, 179);
-  EXPECT_EQ(v.y1, 216);
-  EXPECT_EQ(v.x2, 440);
-  EXPECT_EQ(v.y2, 248);
-  EXPECT_TRUE(v.clip);
+  ExpectViewport(179, 216, 440, 248);
   EXPECT_EQ(video().GetColour(), 15);
   EXPECT_TRUE(ui::Mouse.cursorEnabled && ui::Mouse.cursorShown);
   EXPECT_EQ(video().Pixel(300, 230), 7);   // client in colour 23
