@@ -1,0 +1,157 @@
+#include "host/key_mapping.h"
+
+namespace host {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The characters of the US keyboard's keys, indexed by scan code, without and with Shift.
+constexpr std::string_view kPlain =
+    "\0\0"
+    "1234567890-="
+    "\0\0"
+    "qwertyuiop[]"
+    "\0\0"
+    "asdfghjkl;'`"
+    "\0"
+    "\\zxcvbnm,./"sv;
+constexpr std::string_view kShifted =
+    "\0\0"
+    "!@#$%^&*()_+"
+    "\0\0"
+    "QWERTYUIOP{}"
+    "\0\0"
+    "ASDFGHJKL:\"~"
+    "\0"
+    "|ZXCVBNM<>?"sv;
+constexpr std::uint8_t kSpaceScan = 0x39;
+
+std::uint8_t ScanCodeOf(char c) {
+  if (c == '\0') return 0;
+  std::size_t at = kPlain.find(c);
+  if (at == std::string_view::npos) at = kShifted.find(c);
+  return at == std::string_view::npos ? 0 : static_cast<std::uint8_t>(at);
+}
+
+// ESC [ <number> ~ keys.
+std::uint16_t TildeKey(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    case 23:
+      return kKeyF11;
+    case 24:
+      return kKeyF12;
+    default:
+      break;
+  }
+  if (number >= 11 && number <= 15)
+    return static_cast<std::uint16_t>(kKeyF1 + (number - 11) * 0x100);
+  if (number >= 17 && number <= 21)
+    return static_cast<std::uint16_t>(kKeyF1 + (number - 12) * 0x100);
+  return 0;
+}
+
+// The final letter of ESC [ ... or ESC O ...
+std::uint16_t LetterKey(char final) {
+  switch (final) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return static_cast<std::uint16_t>(kKeyF1 + (final - 'P') * 0x100);
+    default:
+      return 0;
+  }
+}
+
+// bytes[0] is ESC and bytes[1] '[' or 'O'. An unfinished sequence is a lone Esc.
+TerminalKey DecodeEscapeSequence(std::string_view bytes) {
+  if (bytes[1] == '[' && bytes.size() >= 3 && bytes[2] == '[') {  // the Linux console's F1..F5
+    if (bytes.size() < 4) return {kKeyEscape, 1};
+    const char key = bytes[3];
+    return {key >= 'A' && key <= 'E' ? static_cast<std::uint16_t>(kKeyF1 + (key - 'A') * 0x100)
+                                     : std::uint16_t{0},
+            4};
+  }
+  int number = 0;
+  std::size_t i = 2;
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+    if (bytes[i] == ';') break;  // modifiers follow; the first number names the key
+    number = number * 10 + (bytes[i] - '0');
+    ++i;
+  }
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+  if (i >= bytes.size()) return {kKeyEscape, 1};
+  const char final = bytes[i];
+  if (final < 0x40 || final > 0x7E) return {kKeyEscape, 1};
+  return {final == '~' ? TildeKey(number) : LetterKey(final), i + 1};
+}
+
+std::size_t Utf8Length(std::string_view bytes) {
+  std::size_t length = 1;
+  while (length < bytes.size() && length < 4 && (bytes[length] & 0xC0) == 0x80) ++length;
+  return length;
+}
+
+}  // namespace
+
+std::uint16_t CharacterKeyCode(char c) {
+  if (c == ' ') return kSpaceScan << 8 | ' ';
+  const std::uint8_t scan = ScanCodeOf(c);
+  return scan ? static_cast<std::uint16_t>(scan << 8 | static_cast<std::uint8_t>(c)) : 0;
+}
+
+std::uint16_t CtrlLetterKeyCode(char letter) {
+  const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter;
+  if (upper < 'A' || upper > 'Z') return 0;
+  return static_cast<std::uint16_t>(ScanCodeOf(upper) << 8 | (upper - 64));
+}
+
+char ShiftedCharacter(char unshifted) {
+  const std::size_t at = kPlain.find(unshifted);
+  return unshifted != '\0' && at != std::string_view::npos ? kShifted[at] : unshifted;
+}
+
+TerminalKey DecodeTerminalKey(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto first = static_cast<std::uint8_t>(bytes[0]);
+  if (first == 0x1B) {
+    if (bytes.size() >= 2 && (bytes[1] == '[' || bytes[1] == 'O'))
+      return DecodeEscapeSequence(bytes);
+    return {kKeyEscape, 1};
+  }
+  if (first == '\r') return {kKeyEnter, 1};
+  if (first == '\t') return {kKeyTab, 1};
+  if (first == 0x7F) return {kKeyBackspace, 1};
+  if (first >= 0x01 && first <= 0x1A) return {CtrlLetterKeyCode(static_cast<char>('@' + first)), 1};
+  if (first >= 0x80) return {0, Utf8Length(bytes)};
+  return {CharacterKeyCode(static_cast<char>(first)), 1};
+}
+
+}  // namespace host

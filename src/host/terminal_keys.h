@@ -1,0 +1,33 @@
+// Keys of a session without a window: from the terminal, read raw (no echo, no line
+// buffering, no signals from Ctrl+C), or, when standard input is not a terminal, its
+// bytes in order. Nothing here ever blocks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace host {
+
+// Puts the terminal back as it was before keys were read raw from it. Safe from a
+// signal handler and more than once; also run at exit and on fatal signals.
+void RestoreTerminal();
+
+class TerminalKeys {
+ public:
+  explicit TerminalKeys(int fd = 0) : fd_(fd) {}
+  bool Available();
+  std::uint16_t Read();  // 0 when none
+  // Standard input has ended and every key of it was read.
+  bool Ended() { return ended_ && keys_.empty(); }
+
+ private:
+  void Fill();
+
+  int fd_;
+  bool started_ = false;
+  bool ended_ = false;
+  std::deque<std::uint16_t> keys_;
+};
+
+}  // namespace host
