@@ -1,30 +1,273 @@
-// Not the batch yet: until the conversion loop, the decoder library and the title block
-// on the screen exist, this writes the settings in force to the console and converts
-// nothing.
 #include "driver/batch.h"
 
+#include <algorithm>
+#include <string>
+
 #include "base/mazovia.h"
+#include "base/text.h"
+#include "decoder/decoder.h"
+#include "driver/envelope.h"
 #include "driver/settings.h"
 #include "host/machine.h"
+#include "platform/fatal.h"
+#include "riff/file_layer.h"
+#include "riff/file_names.h"
+#include "ui/dialogs.h"
+#include "ui/drawing.h"
+#include "ui/input.h"
+#include "ui/progress.h"
 
 namespace driver {
 
+soundfile::SoundFileRecord SourceRecord;
+soundfile::SoundFileRecord DestinationRecord;
+DecodingBuffers Decoding;
+BatchFileState BatchFile;
+std::int16_t ConvertedCount = 0;
+
 namespace {
-std::string_view YesNo(bool on) {
-  return on ? "TAK" : "NIE";
+
+constexpr std::uint16_t kRefillBytes = 2048;
+constexpr std::uint16_t kWavHeaderBytes = 44;
+constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
+constexpr decoder::DecoderStream kStream = 0;
+constexpr std::uint16_t kAnswerYes = 6;
+constexpr std::uint8_t kYesNoMode = 2;
+// A refill brings at most 2048 bytes, about twenty Layer II frames of the smallest kind;
+// a library that answers this often without asking for input or giving PCM is stuck.
+constexpr std::int32_t kMaxFruitlessCalls = 64;
+
+// ---- Title block ------------------------------------------------------------------
+
+bool GraphicsStarted() {
+  const auto& video = host::CurrentMachine().video;
+  return video != nullptr && video->Started();
 }
+
+void ShowTitleBlock() {
+  struct TitleLine {
+    std::int16_t y;
+    base::String255 text;
+  };
+  constexpr std::int16_t kTitleX = 128;
+  const base::String255 stars(std::string(46, '*'));
+  const TitleLine lines[] = {
+      {30, base::Mz("ZARYSEK  - wyznaczenie obwiedni zbiorów *.MP2")},
+      {45, "Wersja 1.0 z 2003.05.27"},
+      {60, base::Mz("Uwagi i pytania: dział techniczny fonoteki")},
+      {75, stars},
+      {90, base::Mz("Wybrane nastawy (zbiór INI):")},
+      {105, base::Mz("Katalog zbiorów MP2:   ") + Settings.Mp2Directory},
+      {120, base::Mz("Katalog zbiorów WAV:   ") + Settings.WavDirectory},
+      {150,
+       base::Mz("Kasowanie zbiorów WAV: ") + base::String255(Settings.DeleteWav ? "TAK" : "NIE")},
+      {165, stars},
+  };
+  const bool draw = GraphicsStarted();
+  for (const TitleLine& line : lines) {
+    host::console().WriteLine(line.text);
+    if (draw) ui::DrawShadowText(kTitleX, line.y, line.text);
+  }
+}
+
+// ---- Decode loop ------------------------------------------------------------------
+
+// Declares the bytes really read: at the end of the file a refill brings nothing, and
+// the library is not fed stale bytes of the block before.
+bool Refill(riff::DataFile& mp2) {
+  std::uint16_t done = 0;
+  riff::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
+  if (done == 0) return false;
+  BatchFile.progress += done / 2;
+  BatchFile.fruitless_calls = 0;
+  Decoding.available = done;
+  decoder::CallDecoder(Decoding.input.data(), &Decoding.available, decoder::kFeedCommand, kStream,
+                       nullptr, nullptr);
+  return true;
+}
+
+// Repeats the command until the library answers 0. False when it asks for input that the
+// file no longer has (what it held has been decoded) or when it is stuck.
+bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataFile& mp2) {
+  const bool decode = command == decoder::kDecodeFrameCommand;
+  while (BatchFile.fruitless_calls < kMaxFruitlessCalls) {
+    ++BatchFile.fruitless_calls;
+    BatchFile.last_result = decoder::CallDecoder(
+        Decoding.input.data(), &Decoding.available, command, kStream,
+        decode ? Decoding.output.data() : nullptr, decode ? &Decoding.output_length : nullptr);
+    if (BatchFile.last_result == decoder::kDecoderReady) return true;
+    if (BatchFile.last_result == needs_input && !Refill(mp2)) return false;
+  }
+  return false;
+}
+
+bool FindAndDecodeFrame(riff::DataFile& mp2) {
+  if (!CallUntilReady(decoder::kFindFrameCommand, decoder::kFindNeedsInput, mp2)) return false;
+  BatchFile.header_found = true;
+  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
+  if (!CallUntilReady(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, mp2)) return false;
+  BatchFile.frame_pending = true;
+  return true;
+}
+
+// The progress window's "Przerwij" button drawn at rest again after a "~Nie". The button
+// itself comes with the drawn progress window; the console stand-in shows none.
+void RedrawAbortButton() {}
+
+bool AbortConfirmed() {
+  ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
+  if (ui::CurrentEvent.code == kAnswerYes) return true;
+  RedrawAbortButton();
+  return false;
+}
+
+// Ends when the operator confirms an abort, or when the library asks for more input at
+// the end of the file, or when it is stuck: the WAV then holds what was decoded.
+void DecodeLoop(riff::DataFile& mp2, riff::DataFile& wav) {
+  BatchFile.frame_pending = false;
+  BatchFile.fruitless_calls = 0;
+  decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
+  for (;;) {
+    ui::UpdateProgress(static_cast<float>(BatchFile.progress));
+    if (ui::PollAbort() && AbortConfirmed()) return;
+    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return;
+    if (BatchFile.frame_pending) {
+      const auto bytes = std::min<std::uint16_t>(
+          Decoding.output_length, static_cast<std::uint16_t>(Decoding.output.size()));
+      riff::BlockWrite(wav, Decoding.output.data(), bytes);
+      if (bytes > 0) BatchFile.fruitless_calls = 0;
+      BatchFile.frame_pending = false;
+    }
+  }
+}
+
+// ---- One file -----------------------------------------------------------------------
+
+base::String255 FileName(const base::String255& directory, const char* extension) {
+  return directory + "\\" + BatchFile.base_name + extension;
+}
+
+void ReadSource() {
+  soundfile::FillSoundFileDefaults(SourceRecord, soundfile::kSigDefaults);
+  SourceRecord.Name = BatchFile.base_name;
+  SourceRecord.Path = FileName(Settings.Mp2Directory, ".MP2");
+  soundfile::ReadSoundFile(SourceRecord, 1);
+}
+
+// A copy of the source with the WAV's kind and names; creating it resets the shared
+// description, so the WAV gets the defaults, not the source's .DAT description.
+void CreateDestination() {
+  soundfile::FillSoundFileDefaults(DestinationRecord, soundfile::kWavDefaults);
+  DestinationRecord = SourceRecord;
+  DestinationRecord.Kind = soundfile::FileKind::kWav;
+  DestinationRecord.Name = BatchFile.base_name;
+  DestinationRecord.Path = FileName(Settings.WavDirectory, ".WAV");
+  soundfile::CreateSoundFile(DestinationRecord);
+}
+
+// The source is only read: a read-only MP2 must convert like any other. Bytes, not
+// 2-byte units, so that an odd last byte (the end of a padded frame) is read too.
+void OpenSource(riff::DataFile& mp2) {
+  riff::Assign(mp2, SourceRecord.Path);
+  const std::uint8_t mode = riff::OpenMode;
+  riff::OpenMode = 0;
+  riff::Reset(mp2, 1);
+  riff::OpenMode = mode;
+  riff::Seek(mp2, 0);
+}
+
+void OpenDestination(riff::DataFile& wav) {
+  riff::Assign(wav, DestinationRecord.Path);
+  riff::Reset(wav, 1);
+  riff::Seek(wav, kWavHeaderBytes);
+}
+
+void OpenProgressWindow(riff::DataFile& mp2) {
+  BatchFile.progress = 0;
+  ui::ProgressTotal = static_cast<float>(riff::FileSize(mp2) / 2);
+  ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
+                       DestinationRecord.Name + ".WAV",
+                   "Przerwij", 1);
+}
+
+void SetDestinationLengths(riff::DataFile& wav) {
+  DestinationRecord.FormatLength = 16;
+  DestinationRecord.HeaderWords = kWavHeaderWords;
+  DestinationRecord.DataWords =
+      static_cast<std::int32_t>(riff::FileSize(wav) / 2.0) - kWavHeaderWords;
+  DestinationRecord.TotalWords = kWavHeaderWords + DestinationRecord.DataWords;
+}
+
+void ConvertFile(std::string_view found_name) {
+  ++ConvertedCount;
+  riff::LastFileError = 0;
+  BatchFile.base_name = BaseNameOf(found_name);
+  BatchFile.header_found = false;
+  ReadSource();
+  CreateDestination();
+
+  riff::DataFile mp2;
+  riff::DataFile wav;
+  OpenSource(mp2);
+  OpenDestination(wav);
+  OpenProgressWindow(mp2);
+  DecodeLoop(mp2, wav);
+  SetDestinationLengths(wav);
+  riff::Close(mp2);
+  riff::Close(wav);
+  // The driver does not report its own file errors; left pending, they would be taken
+  // for the outcome of the library's completion below.
+  riff::IoResult();
+  ui::CloseProgress();
+  soundfile::CompleteSoundFile(DestinationRecord);
+
+  const base::String255 wav_name(DestinationRecord.Path);
+  if (riff::FileExists(wav_name))
+    ComputeEnvelope(wav_name, FileName(Settings.WavDirectory, ".OBW"), DestinationRecord.SampleRate,
+                    SourceRecord.Name, DestinationRecord.Name);
+}
+
+void DeleteWav() {
+  riff::DataFile wav;
+  riff::Assign(wav, DestinationRecord.Path);
+  riff::Erase(wav);
+  riff::LastFileError = riff::IoResult();
+  platform::ErrorTone();
+}
+
+void ShowConvertedCount() {
+  ui::ShowInfo(
+      base::String255("Zamienionych zbiorow *.MP2 -> ") + base::NumberText(ConvertedCount, 4), "");
+}
+
 }  // namespace
 
+base::ShortString<8> BaseNameOf(std::string_view found_name) {
+  base::ShortString<8> name(found_name);
+  const std::size_t dot = name.view().find('.');
+  if (dot != std::string_view::npos) name = name.view().substr(0, dot);
+  base::UpperCaseText(name);
+  return name;
+}
+
 void RunBatch() {
-  host::Console& console = host::console();
-  console.WriteLine(base::Mz("Wybrane nastawy (zbiór INI):"));
-  console.WriteLine(base::Mz("Katalog zbiorów MP2:   ") + Settings.Mp2Directory);
-  console.WriteLine(base::Mz("Katalog zbiorów WAV:   ") + Settings.WavDirectory);
-  console.WriteLine(base::Mz("Kasowanie zbiorów WAV: ") +
-                    base::String255(YesNo(Settings.DeleteWav)));
-  // The summary dialog is skipped by this flag; shown here so the setting can be seen.
-  console.WriteLine(base::Mz("Pomijanie podsumowania: ") +
-                    base::String255(YesNo(Settings.SkipSummary)));
+  ShowTitleBlock();
+  decoder::LoadDecoderLibrary();
+  if (host::dos().ParamCount() > 0) {
+    platform::ErrorTone();
+    return;
+  }
+  ConvertedCount = 0;
+  host::SearchRec search;
+  std::uint16_t found = host::dos().FindFirst((Settings.Mp2Directory + "\\*.MP2").view(),
+                                              host::attr::kReadOnly | host::attr::kArchive, search);
+  while (found == 0) {
+    ConvertFile(search.found.name);
+    found = host::dos().FindNext(search);
+    if (Settings.DeleteWav) DeleteWav();
+  }
+  decoder::ReleaseDecoderLibrary();
+  if (!Settings.SkipSummary) ShowConvertedCount();
 }
 
 }  // namespace driver
