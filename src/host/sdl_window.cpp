@@ -142,6 +142,15 @@ void SquareWave(void* user, Uint8* stream, int length) {
   }
 }
 
+// Without a display SDL falls back to drivers that show nothing; that is no window,
+// unless someone asked for such a driver by name.
+bool ShowsAnything() {
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && driver == asked) return true;
+  return driver != "offscreen" && driver != "dummy";
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow() : state_(new SdlWindowState) {}
@@ -165,6 +174,10 @@ bool SdlWindow::Open() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!ShowsAnything()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   state_->scale = std::clamp(std::min(usable.w / kScreenWidth, usable.h / kScreenHeight), 1, 2);
