@@ -160,6 +160,7 @@ SdlWindow::~SdlWindow() {
   if (state_->audio) {
     SDL_CloseAudioDevice(state_->audio);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
   delete state_;
 }
@@ -206,6 +207,7 @@ void SdlWindow::Close() {
   state_->renderer = nullptr;
   state_->window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also lets go of D-Bus
 }
 
 void SdlWindow::Notify(std::uint16_t events) {

@@ -46,6 +46,11 @@ std::string Output(const std::string& command) {
 class WindowSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The system's X and D-Bus libraries that SDL loads leave allocations behind at exit
+    // that LeakSanitizer reports; the plain build runs these tests.
+    return;
+#endif
     if (!Installed("Xvfb") || !Installed("xwd") || !Installed("convert")) return;
     for (int n = 90; n < 100 && server == 0; ++n) {
       if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
@@ -80,7 +85,8 @@ class WindowSessionTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (server == 0) GTEST_SKIP() << "Xvfb, xwd or ImageMagick not installed";
+    if (server == 0)
+      GTEST_SKIP() << "no Xvfb session (Xvfb, xwd or ImageMagick missing, or a sanitizer build)";
     char pattern[] = "/tmp/zarysek-window-XXXXXX";
     dir = mkdtemp(pattern);
     setenv("DISPLAY", display.c_str(), 1);
