@@ -1,0 +1,310 @@
+// The built program converting real files, headless, in a temporary drive C: every WAV
+// against mpg123's decode of the same file, every OBW against the independent script.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool HaveCommand(const std::string& probe) {
+  return std::system((probe + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+  return v;
+}
+
+// The top-level chunks of a RIFF file, by id (the first of each), bodies cut to the file.
+std::map<std::string, std::string> Chunks(const std::string& riff) {
+  std::map<std::string, std::string> chunks;
+  if (riff.size() < 12 || riff.compare(0, 4, "RIFF") != 0) return chunks;
+  for (std::size_t at = 12; at + 8 <= riff.size();) {
+    const std::uint32_t size = Le(riff, at + 4, 4);
+    chunks.emplace(riff.substr(at, 4), riff.substr(at + 8, size));
+    at += 8 + std::size_t{size} + (size & 1);
+  }
+  return chunks;
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+  return text;
+}
+
+// A temporary host directory standing in for drive C. The program starts in C:\RADIO,
+// which holds ORVAKONW.INI and the decoder library; the MP2 files are in C:\RADIO\MP2.
+class BatchDrive {
+ public:
+  BatchDrive() {
+    std::string pattern = (fs::temp_directory_path() / "zarysek-batch-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+    root_ = pattern;
+    fs::create_directories(mp2());
+    fs::create_directories(wav());
+    fs::copy_file(fs::path(ZARYSEK_BIN_DIR) / "DAZ_ADE2.BIN", radio() / "DAZ_ADE2.BIN");
+    Ini({"KatZbMPG=C:\\RADIO\\MP2", "KatZbWAV=C:\\WAV"});
+  }
+  ~BatchDrive() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  BatchDrive(const BatchDrive&) = delete;
+  BatchDrive& operator=(const BatchDrive&) = delete;
+
+  fs::path radio() const { return root_ / "radio"; }
+  fs::path mp2() const { return radio() / "mp2"; }
+  fs::path wav() const { return root_ / "wav"; }
+
+  void Ini(const std::vector<std::string>& konwersje) const {
+    std::string text = "[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\n";
+    for (const std::string& line : konwersje) text += line + "\r\n";
+    std::ofstream(radio() / "ORVAKONW.INI", std::ios::binary) << text;
+  }
+  fs::path Fixture(const std::string& name, const std::string& as = "") const {
+    const fs::path to = mp2() / (as.empty() ? name : as);
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / name, to, fs::copy_options::overwrite_existing);
+    return to;
+  }
+
+  // Runs zarysek in C:\RADIO: headless, no operator. `as_nobody` drops root first, so
+  // that file permissions mean what they say.
+  std::string Run(const std::vector<std::string>& args = {}, bool as_nobody = false) {
+    const fs::path output_file = root_.string() + ".out";
+    const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (as_nobody)
+      for (const fs::path& dir : {root_, radio(), mp2(), wav()})
+        fs::permissions(dir, fs::perms::all);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || chdir(radio().c_str()) != 0) _exit(125);
+      if (as_nobody && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(124);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
+      setenv("ZARYSEK_VIDEO", "headless", 1);
+      unsetenv("ZARYSEK_SCREENSHOTS");
+      execv(program.c_str(), argv.data());
+      _exit(126);
+    }
+    int status = 0;
+    exit_code_ = -1;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+      exit_code_ = WEXITSTATUS(status);
+    std::string output = ReadFile(output_file);
+    fs::remove(output_file);
+    return output;
+  }
+  int exit_code() const { return exit_code_; }
+
+ private:
+  fs::path root_;
+  int exit_code_ = -1;
+};
+
+// mpg123's own decode of the file: its WAV's fmt and data chunks.
+struct Reference {
+  std::uint16_t channels = 0;
+  std::uint32_t rate = 0;
+  std::string pcm;
+};
+
+Reference Mpg123(const fs::path& mp2, const fs::path& scratch) {
+  const fs::path out = scratch / (mp2.filename().string() + ".ref.wav");
+  std::system(("mpg123 -q -w '" + out.string() + "' '" + mp2.string() + "' 2>/dev/null").c_str());
+  const auto chunks = Chunks(ReadFile(out));
+  fs::remove(out);
+  Reference ref;
+  if (chunks.count("fmt ") && chunks.at("fmt ").size() >= 8) {
+    ref.channels = static_cast<std::uint16_t>(Le(chunks.at("fmt "), 2, 2));
+    ref.rate = Le(chunks.at("fmt "), 4, 4);
+  }
+  if (chunks.count("data")) ref.pcm = chunks.at("data");
+  return ref;
+}
+
+std::string ReferenceObw(const fs::path& wav, const fs::path& scratch) {
+  const fs::path out = scratch / (wav.filename().string() + ".ref.obw");
+  const std::string script = std::string(ZARYSEK_SOURCE_DIR) + "/tests/tools/obw_reference.py";
+  std::system(("python3 '" + script + "' '" + wav.string() + "' '" + out.string() + "'").c_str());
+  std::string obw = ReadFile(out);
+  fs::remove(out);
+  return obw;
+}
+
+class BatchE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveCommand("mpg123 --version") || !HaveCommand("python3 --version"))
+      GTEST_SKIP() << "mpg123 and python3 are the references";
+  }
+
+  // The WAV of `base` holds mpg123's PCM with its rate and channels, the default
+  // description, and its OBW is the script's.
+  void ExpectConverted(const std::string& mp2_name, const std::string& base) {
+    SCOPED_TRACE(mp2_name);
+    const fs::path wav = drive_.wav() / (base + ".WAV");
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GE(bytes.size(), 44u) << wav;
+    const Reference ref = Mpg123(drive_.mp2() / mp2_name, drive_.wav().parent_path());
+    auto chunks = Chunks(bytes);
+    EXPECT_EQ(Le(bytes, 40, 4), ref.pcm.size());
+    EXPECT_TRUE(chunks["data"] == ref.pcm) << "PCM differs from mpg123's";
+    if (!ref.pcm.empty()) {
+      EXPECT_EQ(Le(bytes, 22, 2), ref.channels);
+      EXPECT_EQ(Le(bytes, 24, 4), ref.rate);
+    }
+    const std::string& info = chunks["LIST"];
+    EXPECT_EQ(info.substr(0, 4), "INFO");
+    EXPECT_NE(info.find(std::string("ICMT\x0A\0\0\0Bez opisu\0", 18)), std::string::npos);
+    EXPECT_NE(info.find("ICRD"), std::string::npos);
+    EXPECT_TRUE(info.find(Today()) != std::string::npos || info.find(today_) != std::string::npos);
+    const fs::path obw = drive_.wav() / (base + ".OBW");
+    EXPECT_EQ(ReadFile(obw), ReferenceObw(wav, drive_.wav().parent_path())) << obw;
+  }
+
+  std::string today_ = Today();
+  BatchDrive drive_;
+};
+
+TEST_F(BatchE2e, EveryFixtureConvertsSampleForSampleAsMpg123) {
+  const struct {
+    const char* name;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::size_t pcm_bytes;
+  } rows[] = {
+      {"ST48.MP2", 2, 48000, 125 * 4608},
+      {"JS44.MP2", 2, 44100, 115 * 4608},
+      {"MONO32.MP2", 1, 32000, 56 * 2304},
+      {"CRC48.MP2", 2, 48000, 84 * 4608},
+      {"LSF22.MP2", 2, 22050, 58 * 4608},
+      {"CUT.MP2", 2, 48000, 10 * 4608},  // cut in a frame
+      {"GARBAGE.MP2", 0, 0, 0},          // no frame at all
+  };
+  for (const auto& row : rows) drive_.Fixture(row.name);
+  const std::string output = drive_.Run();
+  EXPECT_EQ(drive_.exit_code(), 0) << output;
+  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    7"), std::string::npos) << output;
+  for (const auto& row : rows) {
+    const std::string base = fs::path(row.name).stem().string();
+    ExpectConverted(row.name, base);
+    const std::string wav = ReadFile(drive_.wav() / (base + ".WAV"));
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(Le(wav, 40, 4), row.pcm_bytes) << row.name;
+    if (row.channels != 0) {
+      EXPECT_EQ(Le(wav, 22, 2), row.channels) << row.name;
+      EXPECT_EQ(Le(wav, 24, 4), row.rate) << row.name;
+    }
+  }
+}
+
+TEST_F(BatchE2e, NamesAreUpperCaseBaseNamesOfEightAtMost) {
+  const struct {
+    const char* host_name;
+    const char* base;
+  } rows[] = {
+      {"abc.mp2", "ABC"},
+      {"ABCDEFGH.MP2", "ABCDEFGH"},
+      {"dluganazwa.mp2", "DLUGAN~1"},  // not an 8.3 name: its alias
+  };
+  for (const auto& row : rows) drive_.Fixture("CUT.MP2", row.host_name);
+  drive_.Run();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.host_name);
+    EXPECT_TRUE(fs::exists(drive_.wav() / (std::string(row.base) + ".WAV")));
+    EXPECT_TRUE(fs::exists(drive_.wav() / (std::string(row.base) + ".OBW")));
+    ExpectConverted(row.host_name, row.base);
+  }
+}
+
+TEST_F(BatchE2e, ReadOnlySourceConvertsLikeAnyOther) {
+  const fs::path mp2 = drive_.Fixture("JS44.MP2");
+  fs::permissions(mp2, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  drive_.Run();
+  ExpectConverted("JS44.MP2", "JS44");
+  EXPECT_EQ(ReadFile(mp2), ReadFile(fs::path(ZARYSEK_FIXTURES) / "JS44.MP2"));
+}
+
+// Root reads any file whatever its mode, so the program runs as nobody here.
+TEST_F(BatchE2e, UnreadableSourceGivesAnEmptyWavAndTheBatchGoesOn) {
+  drive_.Fixture("CUT.MP2");
+  fs::permissions(drive_.Fixture("ST48.MP2", "LOCKED.MP2"), fs::perms::none);
+  const std::string output = drive_.Run({}, true);
+  EXPECT_EQ(drive_.exit_code(), 0) << output;
+  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    2"), std::string::npos) << output;
+  const std::string locked = ReadFile(drive_.wav() / "LOCKED.WAV");
+  ASSERT_GE(locked.size(), 44u);
+  EXPECT_EQ(Le(locked, 40, 4), 0u);
+  const std::string obw = ReadFile(drive_.wav() / "LOCKED.OBW");
+  ASSERT_EQ(obw.size(), 128u);
+  EXPECT_EQ(Le(obw, 4, 4), 120u);  // finished: one peak frame, no peak bytes
+  ExpectConverted("CUT.MP2", "CUT");
+}
+
+TEST_F(BatchE2e, DeleteWavKeepsOnlyTheEnvelopes) {
+  drive_.Ini({"KatZbMPG=C:\\RADIO\\MP2", "KatZbWAV=C:\\WAV", "CzyKasowanieWAV=1"});
+  drive_.Fixture("CUT.MP2");
+  drive_.Fixture("MONO32.MP2");
+  const std::string output = drive_.Run();
+  EXPECT_EQ(drive_.exit_code(), 0) << output;
+  EXPECT_FALSE(fs::exists(drive_.wav() / "CUT.WAV"));
+  EXPECT_FALSE(fs::exists(drive_.wav() / "MONO32.WAV"));
+  // 32000 Hz mono: 56 frames of 1152 samples, blocks of 320.
+  EXPECT_EQ(ReadFile(drive_.wav() / "MONO32.OBW").size(), 128u + 56 * 1152 / 320);
+  EXPECT_EQ(ReadFile(drive_.wav() / "CUT.OBW").size(), 128u + 10 * 1152 / 480);
+}
+
+TEST_F(BatchE2e, DirectoryWithoutMp2FilesCountsNone) {
+  std::ofstream(drive_.mp2() / "NOTES.TXT") << "no sound here";
+  const std::string output = drive_.Run();
+  EXPECT_EQ(drive_.exit_code(), 0) << output;
+  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos) << output;
+  EXPECT_TRUE(fs::is_empty(drive_.wav()));
+  EXPECT_NE(ReadFile(drive_.radio() / "ORVABOOT.TXT").find("Zwolniona pamiec biblioteki MPx"),
+            std::string::npos);
+}
+
+TEST_F(BatchE2e, CommandLineParameterConvertsNothing) {
+  drive_.Fixture("CUT.MP2");
+  const std::string output = drive_.Run({"X"});
+  EXPECT_EQ(drive_.exit_code(), 0) << output;
+  EXPECT_NE(output.find("Kasowanie zbior"), std::string::npos) << output;  // the title block
+  EXPECT_TRUE(fs::is_empty(drive_.wav()));
+  EXPECT_EQ(output.find("Zamienionych"), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(drive_.radio() / "ORVABOOT.TXT").find("Zwolniona"), std::string::npos);
+}
+
+}  // namespace
