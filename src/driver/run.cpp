@@ -3,10 +3,15 @@
 #include "driver/batch.h"
 #include "driver/settings.h"
 #include "host/machine.h"
+#include "host/run_time_errors.h"
+#include "platform/diagnostics.h"
+#include "platform/fatal.h"
+#include "platform/graphics.h"
 #include "platform/startup_directory.h"
 #include "platform/xms.h"
 #include "riff/library_state.h"
 #include "soundfile/sound_file.h"
+#include "ui/input.h"
 
 namespace driver {
 
@@ -19,9 +24,14 @@ void CaptureStartupDirectory() {
   if (platform::StartupDirectory.size() == 3) platform::StartupDirectory.Erase(2);
 }
 
+// The program's own end: the exit procedure comes out first, so that no error report
+// follows. Ctrl-Break checking and the upper-memory link stay as start-up left them.
 void NormalEnd() {
-  // Still to come with StartupDiagnostics: remove ErrorExitProcedure, ui::MouseShutdown(),
-  // platform::EndGraphics() (text mode again, vector 0x1F back).
+  platform::RestoreExitProcedure();
+  ui::MouseShutdown();
+  platform::RestoreGlyphVector();
+  host::video().Screenshot();  // the last picture, for ZARYSEK_SCREENSHOTS
+  platform::EndGraphics();
   host::dos().ChangeDirectory(platform::StartupDirectory);
   host::dos().Exit(0);
 }
@@ -32,10 +42,10 @@ void RunProgram() {
   platform::XmsInit();
   soundfile::SigDescriptionsEnabled = false;
   CaptureStartupDirectory();  // before the boot log, which lives there
-  // Still to come: StartupDiagnostics (ErrorExitProcedure, Ctrl-Break off, free memory,
-  // graphics, mouse, each in the boot log), then platform::SetButtonGrey() once the
-  // diagnostics have started graphics.
+  platform::StartupDiagnostics();
+  platform::SetButtonGrey();
   riff::IdleHook = riff::NoIdle;
+  host::ForceTestFault();  // a test aid only: ZARYSEK_TEST_FAULT, never the INI
   ReadSettings();
   RunBatch();
   NormalEnd();

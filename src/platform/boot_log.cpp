@@ -1,5 +1,3 @@
-// Until the start-up diagnostics exist, the boot log is written here as designed:
-// appended in the start-up directory, losing the line silently when it cannot be written.
 #include "platform/boot_log.h"
 
 #include "host/machine.h"
@@ -8,7 +6,9 @@
 
 namespace platform {
 
-void LogBootLine(std::string_view line) {
+// The search allows every attribute, so a read-only log is found and appended to
+// (which fails, losing the line) rather than created anew over it.
+void LogBootLine(const base::String255& line) {
   const base::String255 name = StartupDirectory + "\\ORVABOOT.TXT";
   host::SearchRec search;
   const bool exists = host::dos().FindFirst(name.view(), host::attr::kAnyFile, search) == 0;

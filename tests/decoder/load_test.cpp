@@ -7,7 +7,9 @@
 #include "decoder/decoder.h"
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_machine.h"
+#include "fakes/fake_screen.h"
 #include "gtest/gtest.h"
+#include "platform/fatal.h"
 #include "platform/startup_directory.h"
 #include "riff/file_layer.h"
 
@@ -162,12 +164,15 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
 }
 
 TEST_F(LoadTest, ResetOfStreamZeroNotReadyEndsWithErrorNumberZero) {
+  fakes::InstallScreenFakes(fake_.machine());
+  platform::InstallErrorExitProcedure();  // as the start-up diagnostics leave it
   fake_.dos().AddFile(kLibrary, Image(100));
   loader_->reset_result = 7;
   EXPECT_EQ(Load(), 0);
   EXPECT_EQ(decoder::DecoderLibrary.load_result, 7);
   ASSERT_EQ(loader_->calls.size(), 2u) << "stream 1 is reset too";
-  EXPECT_EQ(fake_.console().lines, std::vector<std::string>{Text(base::Mz("Błąd numer: 0"))});
+  ASSERT_FALSE(fake_.console().lines.empty());
+  EXPECT_EQ(fake_.console().lines.front(), Text(base::Mz("Błąd numer: 0")));
 }
 
 TEST_F(LoadTest, CallDecoderPassesTheSixArgumentsInOrder) {
