@@ -46,7 +46,7 @@ class DialogLayoutTest : public DialogsTest {
   }
   // The icon disc (left of the letter) and the title bar's inner face in the colour.
   void ExpectColour(const Rect& c, int colour) {
-    EXPECT_EQ(Shown(c.x1 + 8, c.y1 + 16), colour);
+    EXPECT_EQ(Shown(c.x1 + 7, c.y1 + 16), colour);
     EXPECT_EQ(Shown(c.x1 + 6, c.y1 + 16), 15);  // the disc's outline
     EXPECT_EQ(Shown(c.x1 - 1 + 44, c.y1 - 1 - 12), colour);
   }
@@ -59,6 +59,12 @@ TEST_F(DialogLayoutTest, AbortQuestionInModeTwo) {
   const Rect client{179, 216, 440, 248};
   ExpectClientArea(client);
   ExpectColour(client, 1);
+  // The question mark's dot, kept apart from its stroke by a line of the disc colour.
+  for (int x : {179 + 18, 179 + 19}) {
+    EXPECT_EQ(Shown(x, 216 + 21), 1);
+    EXPECT_EQ(Shown(x, 216 + 23), 15);
+    EXPECT_EQ(Shown(x, 216 + 24), 15);
+  }
   ExpectTextAt(shown_, 179 + 50, 216 + 12, kAbortQuestion, 7);
   ExpectButtonAt(shown_, {248, 256, 298, 276}, "~Tak");
   ExpectButtonAt(shown_, {318, 256, 368, 276}, "~Nie");
