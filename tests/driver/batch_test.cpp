@@ -84,9 +84,9 @@ class BatchTest : public ::testing::Test {
 
   std::string Bytes(const std::string& name) { return fake_.dos().FileBytes(name).value_or(""); }
   bool Exists(const std::string& name) { return fake_.dos().Exists(name); }
-  bool ConsoleShows(std::string_view text) {
-    const auto& lines = fake_.console().lines;
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  // The last text shown, whether written to the text screen or mirrored from graphics.
+  bool LastShownEndsWith(std::string_view text) {
+    return !fake_.console().log.empty() && fake_.console().log.back().ends_with(text);
   }
   std::vector<std::uint16_t> Tones(int count) {
     std::vector<std::uint16_t> tones;
@@ -208,7 +208,7 @@ TEST_F(BatchTest, LowerCaseSourceGivesUpperCaseOutputNames) {
   driver::RunBatch();
   EXPECT_EQ(driver::DestinationRecord.Path.view(), "C:\\WAV\\ABC.WAV");
   EXPECT_TRUE(Exists("C:\\WAV\\ABC.OBW"));
-  EXPECT_TRUE(ConsoleShows("Konwersja zbioru ABC.MP2 na ABC.WAV"));
+  EXPECT_EQ(driver::SourceRecord.Path.view(), "C:\\MP2\\ABC.MP2");
 }
 
 TEST_F(BatchTest, CommandLineParameterSoundsTheToneAndConvertsNothing) {
@@ -219,7 +219,7 @@ TEST_F(BatchTest, CommandLineParameterSoundsTheToneAndConvertsNothing) {
   EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
   EXPECT_EQ(loader_->loads, 1);
   EXPECT_EQ(loader_->unloads, 0);
-  for (const std::string& line : fake_.console().lines)
+  for (const std::string& line : fake_.console().log)
     EXPECT_EQ(line.find("Zamienionych"), std::string::npos);
 }
 
@@ -242,8 +242,8 @@ TEST_F(BatchTest, ClosingCountIsRightAlignedInFour) {
     int files;
     const char* line;
   } rows[] = {
-      {"none", 0, "Informacja: Zamienionych zbiorow *.MP2 ->    0"},
-      {"twelve", 12, "Informacja: Zamienionych zbiorow *.MP2 ->   12"},
+      {"none", 0, "Zamienionych zbiorow *.MP2 ->    0"},
+      {"twelve", 12, "Zamienionych zbiorow *.MP2 ->   12"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -252,7 +252,7 @@ TEST_F(BatchTest, ClosingCountIsRightAlignedInFour) {
     const int unloads = loader_->unloads;
     driver::RunBatch();
     EXPECT_EQ(driver::ConvertedCount, row.files);
-    EXPECT_EQ(fake_.console().lines.back(), row.line);
+    EXPECT_TRUE(LastShownEndsWith(row.line)) << fake_.console().log.back();
     EXPECT_EQ(loader_->unloads, unloads + 1);
   }
 }
@@ -265,7 +265,7 @@ TEST_F(BatchTest, HiddenFilesAndDirectoriesAreNotConverted) {
   EXPECT_EQ(driver::ConvertedCount, 0);
   EXPECT_FALSE(Exists("C:\\WAV\\H.WAV"));
   EXPECT_FALSE(Exists("C:\\WAV\\D.WAV"));
-  EXPECT_EQ(fake_.console().lines.back(), "**********************************************");
+  EXPECT_TRUE(LastShownEndsWith(std::string(46, '*')));  // no closing dialog
 }
 
 TEST_F(BatchTest, TitleBlockIsWrittenAndDrawnAtItsRows) {

@@ -115,6 +115,7 @@ class BatchDrive {
       dup2(out, 2);
       setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
       setenv("ZARYSEK_VIDEO", "headless", 1);
+      setenv("ZARYSEK_MIRROR", "1", 1);  // the dialogs' texts on standard error
       unsetenv("ZARYSEK_SCREENSHOTS");
       execv(program.c_str(), argv.data());
       _exit(126);
