@@ -1,11 +1,10 @@
-// The boot log and fatal-end stand-ins on the in-memory DOS.
+// The boot log on the in-memory DOS.
 #include <string>
 
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
 #include "gtest/gtest.h"
 #include "platform/boot_log.h"
-#include "platform/fatal.h"
 #include "platform/startup_directory.h"
 #include "riff/file_layer.h"
 
@@ -13,9 +12,9 @@ namespace {
 
 constexpr char kBootLog[] = "C:\\AUDIO\\ORVABOOT.TXT";
 
-class StandInTest : public ::testing::Test {
+class BootLogTest : public ::testing::Test {
  protected:
-  StandInTest() {
+  BootLogTest() {
     fake_.dos().AddDirectory("C:\\AUDIO");
     fake_.dos().AddDirectory("C:\\ELSEWHERE");
     fake_.dos().ChangeDirectory("C:\\ELSEWHERE");
@@ -24,7 +23,7 @@ class StandInTest : public ::testing::Test {
   fakes::FakeMachine fake_;
 };
 
-TEST_F(StandInTest, CreatesThenAppendsLinesInTheStartupDirectory) {
+TEST_F(BootLogTest, CreatesThenAppendsLinesInTheStartupDirectory) {
   platform::LogBootLine("first");
   platform::LogBootLine(base::Mz("Zwolniona pamięć"));
   EXPECT_EQ(fake_.dos().FileBytes(kBootLog),
@@ -33,13 +32,24 @@ TEST_F(StandInTest, CreatesThenAppendsLinesInTheStartupDirectory) {
   EXPECT_EQ(fake_.dos().OpenHandles(), 0);
 }
 
-TEST_F(StandInTest, KeepsWhatEarlierRunsWrote) {
-  fake_.dos().AddFile(kBootLog, "earlier run\r\n");
-  platform::LogBootLine("this run");
-  EXPECT_EQ(fake_.dos().FileBytes(kBootLog), "earlier run\r\nthis run\r\n");
+TEST_F(BootLogTest, KeepsWhatEarlierRunsWroteWhateverTheLogsAttributes) {
+  // A search that missed a hidden or system log would create the file anew over it.
+  const struct {
+    const char* name;
+    std::uint8_t attributes;
+  } rows[] = {{"plain", host::attr::kArchive},
+              {"hidden", host::attr::kHidden | host::attr::kArchive},
+              {"system", host::attr::kSystem}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().AddFile(kBootLog, "earlier run\r\n");
+    fake_.dos().SetAttributes(kBootLog, row.attributes);
+    platform::LogBootLine("this run");
+    EXPECT_EQ(fake_.dos().FileBytes(kBootLog), "earlier run\r\nthis run\r\n");
+  }
 }
 
-TEST_F(StandInTest, LogThatCannotBeWrittenLosesTheLineSilently) {
+TEST_F(BootLogTest, LogThatCannotBeWrittenLosesTheLineSilently) {
   const struct {
     const char* name;
     bool read_only;
@@ -57,17 +67,6 @@ TEST_F(StandInTest, LogThatCannotBeWrittenLosesTheLineSilently) {
     fake_.dos().SetReadOnly(kBootLog, false);
     platform::StartupDirectory = "C:\\AUDIO";
   }
-}
-
-TEST_F(StandInTest, FatalErrorShowsTheMessageAndEndsWithExitCodeZero) {
-  try {
-    platform::FatalError(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
-    ADD_FAILURE() << "FatalError returned";
-  } catch (const host::ProcessExit& exit) {
-    EXPECT_EQ(exit.code, 0);
-  }
-  EXPECT_EQ(fake_.console().lines,
-            std::vector<std::string>{std::string(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"))});
 }
 
 }  // namespace
