@@ -92,7 +92,8 @@ std::int16_t DialogButtonRow(const DialogLayout& layout) {
 }
 
 bool DialogScreenReady() {
-  return CellWidth > 0 && CellHeight > 0 && host::video().Started();
+  // The metrics outlive the graphics; whether it is running is the screen's to say.
+  return CellWidth > 0 && CellHeight > 0 && host::CurrentMachine().video && host::video().Started();
 }
 
 void ShowDialogLines(std::string_view title, const base::String255& text,

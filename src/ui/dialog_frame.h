@@ -42,8 +42,8 @@ void DrawDialogTexts(const DialogLayout& layout, const base::String255& text,
 std::int16_t DialogButtonRow(const DialogLayout& layout);
 
 // The boxes need the graphics screen and its metrics. Without them (before graphics has
-// started, or after it ended) they write their lines to the text screen instead and take
-// the cautious answer at once, since no operator can see them.
+// started, after it ended, or on a machine without a screen) they write their lines to the text
+// screen instead and take the cautious answer at once, since no operator can see them.
 bool DialogScreenReady();
 // The box's lines: to the text screen without graphics, else to the terminal mirror.
 void ShowDialogLines(std::string_view title, const base::String255& text,

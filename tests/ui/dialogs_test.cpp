@@ -329,12 +329,14 @@ TEST_F(DialogsTest, WithoutOperatorTheDialogsEndOnEnter) {
   EXPECT_FALSE(fake_.clock().delays.empty()) << "waiting polls let the host rest";
 }
 
-// Before graphics has started the dialogs have no screen: their lines go to the text
-// screen and they take the cautious answer at once, touching no screen service.
+// On a machine without a screen, the metrics of an earlier graphics run still set, the
+// dialogs write their lines to the text screen and take the cautious answer at once,
+// touching no screen service.
 TEST(DialogsWithoutScreen, WriteLinesAndTakeTheCautiousAnswer) {
   fakes::FakeMachine fake;
-  const float width = ui::CellWidth;
-  ui::CellWidth = 0;
+  const float width = ui::CellWidth, height = ui::CellHeight;
+  ui::CellWidth = 6.4f;
+  ui::CellHeight = 4.8f;
   struct Row {
     std::uint8_t mode;
     std::uint16_t answer;
@@ -354,6 +356,7 @@ TEST(DialogsWithoutScreen, WriteLinesAndTakeTheCautiousAnswer) {
       base::String255(base::Mz("Błąd: Nie odnaleziono scieżki !")).str(), "C:\\X"};
   EXPECT_EQ(fake.console().lines, expected);
   ui::CellWidth = width;
+  ui::CellHeight = height;
 }
 
 }  // namespace
