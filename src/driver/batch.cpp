@@ -12,6 +12,7 @@
 #include "platform/fatal.h"
 #include "riff/file_layer.h"
 #include "riff/file_names.h"
+#include "ui/button.h"
 #include "ui/dialogs.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
@@ -31,7 +32,6 @@ constexpr std::uint16_t kRefillBytes = 2048;
 constexpr std::uint16_t kWavHeaderBytes = 44;
 constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
 constexpr decoder::DecoderStream kStream = 0;
-constexpr std::uint16_t kAnswerYes = 6;
 constexpr std::uint8_t kYesNoMode = 2;
 // A refill brings at most 2048 bytes, about twenty Layer II frames of the smallest kind;
 // a library that answers this often without asking for input or giving PCM is stuck.
@@ -110,14 +110,11 @@ bool FindAndDecodeFrame(riff::DataFile& mp2) {
   return true;
 }
 
-// The progress window's "Przerwij" button drawn at rest again after a "~Nie". The button
-// itself comes with the drawn progress window; the console stand-in shows none.
-void RedrawAbortButton() {}
-
+// After a "~Nie" the decoding goes on; the "Przerwij" button is drawn at rest again.
 bool AbortConfirmed() {
   ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
-  if (ui::CurrentEvent.code == kAnswerYes) return true;
-  RedrawAbortButton();
+  if (ui::CurrentEvent.code == ui::kAnswerYes) return true;
+  ui::ReleaseButton(ui::AbortButton);
   return false;
 }
 

@@ -91,10 +91,13 @@ class BatchDrive {
     return to;
   }
 
-  // Runs zarysek in C:\RADIO: headless, no operator. `as_nobody` drops root first, so
-  // that file permissions mean what they say.
-  std::string Run(const std::vector<std::string>& args = {}, bool as_nobody = false) {
+  // Runs zarysek in C:\RADIO, headless; `keys` are the operator's, then standard input
+  // ends. `as_nobody` drops root first, so that file permissions mean what they say.
+  std::string Run(const std::vector<std::string>& args = {}, bool as_nobody = false,
+                  const std::string& keys = "") {
     const fs::path output_file = root_.string() + ".out";
+    const fs::path keys_file = root_.string() + ".keys";
+    std::ofstream(keys_file, std::ios::binary) << keys;
     const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -104,7 +107,7 @@ class BatchDrive {
         fs::permissions(dir, fs::perms::all);
     const pid_t child = fork();
     if (child == 0) {
-      const int in = open("/dev/null", O_RDONLY);
+      const int in = open(keys_file.c_str(), O_RDONLY);
       const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || out < 0 || chdir(radio().c_str()) != 0) _exit(125);
       if (as_nobody && geteuid() == 0 &&
@@ -126,6 +129,7 @@ class BatchDrive {
       exit_code_ = WEXITSTATUS(status);
     std::string output = ReadFile(output_file);
     fs::remove(output_file);
+    fs::remove(keys_file);
     return output;
   }
   int exit_code() const { return exit_code_; }
@@ -273,6 +277,24 @@ TEST_F(BatchE2e, UnreadableSourceGivesAnEmptyWavAndTheBatchGoesOn) {
   ASSERT_EQ(obw.size(), 128u);
   EXPECT_EQ(Le(obw, 4, 4), 120u);  // finished: one peak frame, no peak bytes
   ExpectConverted("CUT.MP2", "CUT");
+}
+
+// Esc asks; a second Esc answers "~Nie" and the decoding goes on. With no second key the
+// dialog takes Enter, "~Tak": the file ends where it stopped and is still completed.
+TEST_F(BatchE2e, AbortQuestionContinuesOrEndsTheFile) {
+  drive_.Fixture("ST48.MP2");
+  drive_.Run({}, false, "\x1b\x1b");
+  ExpectConverted("ST48.MP2", "ST48");
+
+  const std::string output = drive_.Run({}, false, "\x1b");
+  EXPECT_NE(output.find("Czy przerwa"), std::string::npos) << output;
+  const std::string wav = ReadFile(drive_.wav() / "ST48.WAV");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_LT(Le(wav, 40, 4), 125u * 4608);
+  EXPECT_NE(Chunks(wav)["LIST"].find("Bez opisu"), std::string::npos);
+  EXPECT_EQ(ReadFile(drive_.wav() / "ST48.OBW"),
+            ReferenceObw(drive_.wav() / "ST48.WAV", drive_.wav().parent_path()));
+  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos) << output;
 }
 
 TEST_F(BatchE2e, DeleteWavKeepsOnlyTheEnvelopes) {
