@@ -63,10 +63,16 @@ void ShowTitleBlock() {
        base::Mz("Kasowanie zbiorów WAV: ") + base::String255(Settings.DeleteWav ? "TAK" : "NIE")},
       {165, stars},
   };
+  // On the screen when graphics runs (mirrored for an operator on a terminal), else on
+  // the text console.
   const bool draw = GraphicsStarted();
   for (const TitleLine& line : lines) {
-    host::console().WriteLine(line.text);
-    if (draw) ui::DrawShadowText(kTitleX, line.y, line.text);
+    if (draw) {
+      ui::DrawShadowText(kTitleX, line.y, line.text);
+      host::console().Mirror(line.text);
+    } else {
+      host::console().WriteLine(line.text);
+    }
   }
 }
 

@@ -268,10 +268,13 @@ TEST_F(BatchTest, HiddenFilesAndDirectoriesAreNotConverted) {
   EXPECT_TRUE(LastShownEndsWith(std::string(46, '*')));  // no closing dialog
 }
 
-TEST_F(BatchTest, TitleBlockIsWrittenAndDrawnAtItsRows) {
+TEST_F(BatchTest, TitleBlockIsDrawnAtItsRowsAndMirrored) {
   driver::Settings.DeleteWav = true;
   driver::RunBatch();
-  const auto& lines = fake_.console().lines;
+  // With graphics running the texts go to the terminal mirror, not the text console.
+  std::vector<std::string> lines;
+  for (const std::string& entry : fake_.console().log)
+    if (entry.rfind("mirror: ", 0) == 0) lines.push_back(entry.substr(8));
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], std::string(base::Mz("ZARYSEK  - wyznaczenie obwiedni zbiorów *.MP2")));
   EXPECT_EQ(lines[1], "Wersja 1.0 z 2003.05.27");
