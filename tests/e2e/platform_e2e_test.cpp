@@ -1,7 +1,9 @@
 // The built program's boot log and its error ends, headless in a temporary drive C.
 #include <sys/stat.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <sstream>
 
 #include "program_run.h"
 
@@ -17,12 +19,32 @@ std::vector<std::string> BootLog(const Drive& drive) {
   return e2e::CrLfLines(e2e::ReadFile(drive.root() / "ORVABOOT.TXT"));
 }
 
+bool IsFreeMemoryLine(const std::string& line) {
+  const std::string head = "Dostepna pamiec RAM: ", tail = " B";
+  if (!line.starts_with(head) || !line.ends_with(tail)) return false;
+  const std::string field = line.substr(head.size(), line.size() - head.size() - tail.size());
+  return field.size() >= 8 && field.back() != ' ' &&
+         std::all_of(field.begin(), field.end(), [](char c) { return c == ' ' || isdigit(c); });
+}
+
 void ExpectStartupLines(const std::vector<std::string>& log, std::size_t at) {
   ASSERT_GE(log.size(), at + 3);
-  EXPECT_TRUE(std::regex_match(log[at], std::regex("Dostepna pamiec RAM: [ 0-9]{8,} B")))
-      << log[at];
+  EXPECT_TRUE(IsFreeMemoryLine(log[at])) << log[at];
   EXPECT_EQ(log[at + 1], "Rozdzielczosc ekranu:  640x480");
   EXPECT_EQ(log[at + 2], "Myszka: nie ma, przyciskow: 0");
+}
+
+// The lines of `stty -g`: colon-separated hexadecimal fields.
+std::vector<std::string> TerminalSettings(const std::string& output) {
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::count(line.begin(), line.end(), ':') >= 10 &&
+        std::all_of(line.begin(), line.end(), [](char c) { return c == ':' || isxdigit(c); }))
+      found.push_back(line);
+  }
+  return found;
 }
 
 TEST(BootLog, FirstRunCreatesItAndTheSecondAppends) {
@@ -74,13 +96,9 @@ TEST(ErrorEnds, MissingLibraryShowsTheMessageOnRowElevenAndLogsIt) {
   ExpectStartupLines(log, 0);
   EXPECT_EQ(log.back(), message);
   // The terminal settings printed before and after the program are the same.
-  const std::regex stty("(^|\n)([0-9a-f]+(:[0-9a-f]+){10,})\r?\n");
-  std::vector<std::string> seen;
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), stty);
-       it != std::sregex_iterator(); ++it)
-    seen.push_back((*it)[2]);
-  ASSERT_EQ(seen.size(), 2u) << run.output;
-  EXPECT_EQ(seen[0], seen[1]);
+  const std::vector<std::string> settings = TerminalSettings(run.output);
+  ASSERT_EQ(settings.size(), 2u) << run.output;
+  EXPECT_EQ(settings[0], settings[1]);
 }
 
 TEST(ErrorEnds, RunTimeFaultsAfterStartUpAreReportedWithTheirNumbers) {

@@ -67,43 +67,48 @@ class Drive {
     std::ofstream(root_ / name, std::ios::binary) << bytes;
   }
 
-  RunResult Run(const RunOptions& options = {}) const {
-    const fs::path output_file = root_.parent_path() / (root_.filename().string() + ".out");
+  // Starts the program; Finish waits for it. Run does both.
+  pid_t Start(const RunOptions& options = {}) const {
     const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
     const pid_t child = fork();
-    if (child == 0) {
-      const int in = open(options.input.c_str(), O_RDONLY);
-      const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || chdir(root_.c_str()) != 0) _exit(125);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
-      setenv("ZARYSEK_VIDEO", "headless", 1);
-      unsetenv("ZARYSEK_SCREENSHOTS");
-      unsetenv("ZARYSEK_TEST_FAULT");
-      for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-      if (options.terminal) {
-        // script runs the program on a fresh pseudo-terminal and passes its output on;
-        // the stty lines around it show whether the terminal was left as it was found.
-        const std::string command = "stty -g; " + program + "; echo exit=$?; stty -g";
-        execl("/usr/bin/script", "script", "-qec", command.c_str(), "/dev/null",
-              static_cast<char*>(nullptr));
-      } else {
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      }
-      _exit(126);
+    if (child != 0) return child;
+    const int in = open(options.input.c_str(), O_RDONLY);
+    const int out = open(OutputFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(root_.c_str()) != 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
+    setenv("ZARYSEK_VIDEO", "headless", 1);
+    unsetenv("ZARYSEK_SCREENSHOTS");
+    unsetenv("ZARYSEK_TEST_FAULT");
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (options.terminal) {
+      // script runs the program on a fresh pseudo-terminal and passes its output on;
+      // the stty lines around it show whether the terminal was left as it was found.
+      const std::string command = "stty -g; " + program + "; echo exit=$?; stty -g";
+      execl("/usr/bin/script", "script", "-qec", command.c_str(), "/dev/null",
+            static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     }
+    _exit(126);
+  }
+
+  RunResult Finish(pid_t child) const {
     RunResult result;
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
       result.exit_code = WEXITSTATUS(status);
-    result.output = ReadFile(output_file);
-    fs::remove(output_file);
+    result.output = ReadFile(OutputFile());
+    fs::remove(OutputFile());
     return result;
   }
 
+  RunResult Run(const RunOptions& options = {}) const { return Finish(Start(options)); }
+
  private:
+  fs::path OutputFile() const { return root_.parent_path() / (root_.filename().string() + ".out"); }
   fs::path root_;
 };
 

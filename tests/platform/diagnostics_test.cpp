@@ -49,10 +49,10 @@ TEST_F(DiagnosticsTest, MemoryAndMouseLinesFollowWhatTheMachineHas) {
        "Myszka: jest, przyciskow: 3"},
       {"nine digits are written in full", 123456789, true, true, 2,
        "Dostepna pamiec RAM: 123456789 B", "Myszka: jest, przyciskow: 2"},
-      {"no mouse driver", 512000, false, false, 0, "Dostepna pamiec RAM:   512000 B",
-       "Myszka: nie ma, przyciskow: 0"},
       {"a driver without a mouse", 512000, true, false, 2, "Dostepna pamiec RAM:   512000 B",
        "Myszka: nie ma, przyciskow: 0"},
+      {"no mouse driver (last: it goes for good)", 512000, false, false, 0,
+       "Dostepna pamiec RAM:   512000 B", "Myszka: nie ma, przyciskow: 0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,0 +1,168 @@
+// The whole program in a real window on Xvfb, driven by the mouse through xdotool: a
+// long conversion is stopped with "Przerwij" and "~Tak", and the WAV that comes out is
+// shorter than the whole file but complete. Skipped where Xvfb, xdotool, sox or
+// twolame are missing, and in sanitizer builds (the system's X libraries that SDL
+// loads leave allocations that LeakSanitizer reports).
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Drive;
+
+bool Installed(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+      out.append(chunk, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// Polls until `ready` holds; false after about `seconds`. Only a bound against a hang:
+// every wait below is for something the program must do in the end.
+template <typename Ready>
+bool WaitFor(Ready ready, int seconds) {
+  for (int tries = 0; tries < seconds * 20; ++tries) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+  return v;
+}
+
+class XvfbSession {
+ public:
+  XvfbSession() {
+    for (int n = 70; n < 90 && server_ == 0; ++n) {
+      const std::string number = std::to_string(n);
+      if (fs::exists("/tmp/.X11-unix/X" + number) || fs::exists("/tmp/.X" + number + "-lock"))
+        continue;
+      display_ = ":" + number;
+      server_ = fork();
+      if (server_ == 0) {
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1400x1050x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(126);
+      }
+      if (WaitFor([&] { return Xdotool("getmouselocation") != ""; }, 5)) return;
+      Stop();
+    }
+  }
+  ~XvfbSession() { Stop(); }
+  bool running() const { return server_ > 0; }
+  const std::string& display() const { return display_; }
+  std::string Xdotool(const std::string& arguments) const {
+    return Output("DISPLAY=" + display_ + " xdotool " + arguments + " 2>/dev/null");
+  }
+
+ private:
+  void Stop() {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    server_ = 0;
+  }
+  pid_t server_ = 0;
+  std::string display_;
+};
+
+// A point of the 640 x 480 screen, in the scaled window.
+void MoveTo(const XvfbSession& x, const std::string& window, int scale, int sx, int sy) {
+  x.Xdotool("mousemove --window " + window + " " + std::to_string(sx * scale + scale / 2) + " " +
+            std::to_string(sy * scale + scale / 2));
+}
+
+// The pause lets the program's poll see the button down before it is up again.
+void Click(const XvfbSession& x) {
+  x.Xdotool("mousedown 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  x.Xdotool("mouseup 1");
+}
+
+TEST(WindowSession, AbortWithTheMouseLeavesAShorterCompleteWav) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer build: the system's X libraries leak at exit";
+#endif
+  if (!Installed("Xvfb") || !Installed("xdotool") || !Installed("sox") || !Installed("twolame"))
+    GTEST_SKIP() << "Xvfb, xdotool, sox or twolame missing";
+  XvfbSession x;
+  if (!x.running()) GTEST_SKIP() << "no Xvfb display could be started";
+
+  // No INI file: the program reports it and waits, so the conversion starts only when
+  // the test says so. Four copies of a 60-second stream make a long enough file.
+  Drive drive;
+  drive.CopyLibrary();
+  const fs::path wav = drive.root() / "LONG.WAV";
+  const std::string make = "cd " + drive.root().string() +
+                           " && sox -n -r 48000 -c 2 -b 16 tone.wav synth 60 sine 440 vol 0.5 && "
+                           "twolame --quiet -b 256 tone.wav one.mp2 && "
+                           "cat one.mp2 one.mp2 one.mp2 one.mp2 > LONG.MP2 && rm tone.wav one.mp2";
+  ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
+  const fs::path shots = drive.root() / "shots";
+  const auto shot_count = [&] {
+    std::error_code ignored;
+    return std::distance(fs::directory_iterator(shots, ignored), fs::directory_iterator());
+  };
+
+  const pid_t program = drive.Start({.environment = {{"ZARYSEK_VIDEO", "window"},
+                                                     {"DISPLAY", x.display()},
+                                                     {"ZARYSEK_SCREENSHOTS", shots.string()}}});
+  ASSERT_TRUE(WaitFor([&] { return shot_count() >= 1; }, 10)) << "the missing INI's message";
+  std::string window = x.Xdotool("search --onlyvisible --name '^zarysek$'");
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  std::istringstream geometry(x.Xdotool("getwindowgeometry --shell " + window));
+  int width = 640;
+  for (std::string line; std::getline(geometry, line);)
+    if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+  const int scale = std::max(1, width / 640);
+
+  // Over "Przerwij" of the progress window for "Konwersja zbioru LONG.MP2 na LONG.WAV",
+  // the message answered, and the button pressed while the file is decoded.
+  MoveTo(x, window, scale, 308, 282);
+  x.Xdotool("key --window " + window + " Return");
+  x.Xdotool("mousedown 1");
+  ASSERT_TRUE(WaitFor([&] { return shot_count() >= 2; }, 20)) << "the abort question";
+  x.Xdotool("mouseup 1");
+  MoveTo(x, window, scale, 273, 266);  // "~Tak"
+  Click(x);
+  ASSERT_TRUE(WaitFor([&] { return shot_count() >= 3; }, 20)) << "the closing dialog";
+  x.Xdotool("key --window " + window + " Return");
+  const e2e::RunResult run = drive.Finish(program);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(shot_count(), 4) << "one more just before graphics ends";
+
+  const std::string bytes = e2e::ReadFile(wav);
+  const std::uint32_t whole = 4 * 60 * 48000 * 4;
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32(bytes, 4) + 8, bytes.size()) << "the RIFF size covers the whole file";
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  const std::uint32_t data = Le32(bytes, 40);
+  EXPECT_GT(data, 0u);
+  EXPECT_LT(data, whole) << "the abort stopped the decoding";
+  EXPECT_EQ(data % 4, 0u) << "whole stereo frames";
+  EXPECT_LE(44 + data, bytes.size());
+  EXPECT_TRUE(fs::exists(drive.root() / "LONG.OBW"));
+}
+
+}  // namespace
