@@ -1,4 +1,5 @@
 #include "soundfile/dat.h"
+#include "base/mazovia.h"
 
 #include <gtest/gtest.h>
 
@@ -165,11 +166,13 @@ TEST_F(DatTest, WriteFailureIsShownOnceByItsCode) {
     const char* name;
     const char* path;
     std::optional<std::uint64_t> disk_free;
-    const char* code;
+    std::string message;  // the error box's text for the code
   };
   const Row rows[] = {
-      {"missing directory", "C:\\NOWHERE\\SONG.MP2", std::nullopt, "3"},
-      {"full disk", kSound, 20, "101"},
+      // The writes on the handle that never opened leave 103 over the open's 3.
+      {"missing directory", "C:\\NOWHERE\\SONG.MP2", std::nullopt,
+       std::string(base::Mz("Nie odnaleziono zbioru !"))},
+      {"full disk", kSound, 20, std::string(base::Mz("Błąd w zapisie dysku !"))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -178,7 +181,8 @@ TEST_F(DatTest, WriteFailureIsShownOnceByItsCode) {
     SoundFileRecord r = Marked(row.path);
     soundfile::WriteDatDescription(r, DescriptionRecord{});
     ASSERT_EQ(fake.console().lines.size(), 1u);
-    EXPECT_NE(fake.console().lines[0].find(row.code), std::string::npos) << fake.console().lines[0];
+    EXPECT_NE(fake.console().lines[0].find(row.message), std::string::npos)
+        << base::MazoviaToUtf8(fake.console().lines[0]);
   }
   EXPECT_EQ(File(kDat).size(), 20u);  // what could be written stays
 }
