@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "program_run.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -51,38 +52,17 @@ std::uint32_t Le32(const std::string& s, std::size_t at) {
 
 class XvfbSession {
  public:
-  XvfbSession() {
-    for (int n = 70; n < 90 && server_ == 0; ++n) {
-      const std::string number = std::to_string(n);
-      if (fs::exists("/tmp/.X11-unix/X" + number) || fs::exists("/tmp/.X" + number + "-lock"))
-        continue;
-      display_ = ":" + number;
-      server_ = fork();
-      if (server_ == 0) {
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1400x1050x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(126);
-      }
-      if (WaitFor([&] { return Xdotool("getmouselocation") != ""; }, 5)) return;
-      Stop();
-    }
+  XvfbSession() : server_("1400x1050x24") {}
+  bool running() const {
+    return server_.running() && WaitFor([&] { return Xdotool("getmouselocation") != ""; }, 5);
   }
-  ~XvfbSession() { Stop(); }
-  bool running() const { return server_ > 0; }
-  const std::string& display() const { return display_; }
+  const std::string& display() const { return server_.display(); }
   std::string Xdotool(const std::string& arguments) const {
-    return Output("DISPLAY=" + display_ + " xdotool " + arguments + " 2>/dev/null");
+    return Output("DISPLAY=" + display() + " xdotool " + arguments + " 2>/dev/null");
   }
 
  private:
-  void Stop() {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-    server_ = 0;
-  }
-  pid_t server_ = 0;
-  std::string display_;
+  support::XvfbServer server_;
 };
 
 // A point of the 640 x 480 screen, in the scaled window.

@@ -1,9 +1,8 @@
-// The window session on a real X server: Xvfb on a free display, the Linux screen
+// The window session on a real X server: Xvfb on a display of its own, the Linux screen
 // services in window mode, and the X display's own picture compared with the
 // framebuffer's screenshot. Skipped where Xvfb or the capture tools are missing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +17,7 @@
 
 #include "host/machine.h"
 #include "host/png_writer.h"
-
-extern char** environ;
+#include "support/xvfb.h"
 
 namespace {
 
@@ -52,40 +50,19 @@ class WindowSessionTest : public ::testing::Test {
     return;
 #endif
     if (!Installed("Xvfb") || !Installed("xwd") || !Installed("convert")) return;
-    for (int n = 90; n < 100 && server == 0; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        continue;
-      }
-      display = ":" + std::to_string(n);
-      const std::string screen =
-          std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24";
-      const char* args[] = {"Xvfb",         display.c_str(), "-screen", "0",
-                            screen.c_str(), "-nolisten",     "tcp",     nullptr};
-      if (posix_spawnp(&server, "Xvfb", nullptr, nullptr, const_cast<char**>(args), environ) != 0) {
-        server = 0;
-        continue;
-      }
-      // The server is ready once a client can talk to it; a few seconds at most.
-      for (int tries = 0; tries < 100; ++tries) {
-        if (std::system(("xwd -root -display " + display + " >/dev/null 2>&1").c_str()) == 0)
-          return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-      server = 0;
-    }
+    server = std::make_unique<support::XvfbServer>(std::to_string(kRootWidth) + "x" +
+                                                   std::to_string(kRootHeight) + "x24");
+    if (server->running()) display = server->display();
   }
   static void TearDownTestSuite() {
-    if (server == 0) return;
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    server = 0;
+    server.reset();
+  }
+  static bool Running() {
+    return server && server->running();
   }
 
   void SetUp() override {
-    if (server == 0)
+    if (!Running())
       GTEST_SKIP() << "no Xvfb session (Xvfb, xwd or ImageMagick missing, or a sanitizer build)";
     char pattern[] = "/tmp/zarysek-window-XXXXXX";
     dir = mkdtemp(pattern);
@@ -95,7 +72,7 @@ class WindowSessionTest : public ::testing::Test {
     host::AddLinuxScreenServices(machine);
   }
   void TearDown() override {
-    if (server == 0) return;
+    if (!Running()) return;
     machine = host::Machine{};
     unsetenv("ZARYSEK_VIDEO");
     unsetenv("ZARYSEK_SCREENSHOTS");
@@ -139,7 +116,7 @@ class WindowSessionTest : public ::testing::Test {
     return false;
   }
 
-  static inline pid_t server = 0;
+  static inline std::unique_ptr<support::XvfbServer> server;
   static inline std::string display;
   std::string dir;
   host::Machine machine;
