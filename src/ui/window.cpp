@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/machine.h"
+#include "platform/fatal.h"
 #include "platform/xms.h"
 #include "riff/library_state.h"
 #include "ui/input.h"
@@ -42,7 +43,7 @@ void CaptureStrip(WindowRecord& w, int i, int left, int right, int top, int bott
   w.stripSize[i] = static_cast<std::uint16_t>(host::video().ImageSize(left, top, right, bottom));
   step();
   w.stripBuffer[i] = host::dos().Allocate(w.stripSize[i]);
-  if (!w.stripBuffer[i]) return;  // nothing captured: this strip is not restored
+  if (!w.stripBuffer[i]) platform::HeapError();  // the run-time's heap error ends the program
   step();
   host::video().GetImage(left, top, right, bottom, w.stripBuffer[i]);
   step();
@@ -82,12 +83,13 @@ void RestoreStrip(WindowRecord& w, int i) {
   if (w.stripHandle[i] != 0) {
     riff::IdleHook();
     block = host::dos().Allocate(w.stripSize[i]);
+    if (!block) platform::HeapError();
     riff::IdleHook();
-    const bool copied = block && platform::XmsCopyFromXms(w.stripHandle[i], 0, block,
-                                                          w.stripSize[i]) == platform::kXmsOk;
+    const bool copied =
+        platform::XmsCopyFromXms(w.stripHandle[i], 0, block, w.stripSize[i]) == platform::kXmsOk;
     riff::IdleHook();
     platform::XmsFree(w.stripHandle[i]);
-    if (!copied && block) {
+    if (!copied) {
       host::dos().Free(block, w.stripSize[i]);
       block = nullptr;  // never put back bytes that were not the picture
     }

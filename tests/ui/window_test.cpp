@@ -167,6 +167,19 @@ TEST_F(WindowTest, AStripStaysInConventionalMemoryOnlyWithoutExtendedMemory) {
   EXPECT_EQ(fake_.dos().mem_avail, heap_);
 }
 
+TEST_F(WindowTest, AHeapBlockThatCannotBeHadIsTheRunTimesHeapError) {
+  fake_.dos().max_avail = 100;  // far below one strip of the dialog's area
+  try {
+    OpenDialog();
+    FAIL() << "the window opened without its heap block";
+  } catch (const host::ProcessExit& end) {
+    EXPECT_EQ(end.code, 0);
+  }
+  ASSERT_FALSE(fake_.console().lines.empty());
+  EXPECT_EQ(fake_.console().lines.back(), "Runtime error 203");
+  ui::windowDepth = 0;
+}
+
 TEST_F(WindowTest, CloseWithNothingOpenDoesNothing) {
   const std::vector<int> before = Pixels();
   ui::CloseWindow();
