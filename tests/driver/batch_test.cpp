@@ -19,6 +19,7 @@
 #include "fakes/fake_screen.h"
 #include "platform/startup_directory.h"
 #include "riff/library_state.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ constexpr std::size_t kFrame = 100;  // bytes of a toy frame, in and out
 // Layer II, 48 kHz, stereo: what the MPEG reader takes from the first four bytes.
 const std::string kHeader("\xFF\xFD\xC4\x00", 4);
 
-std::uint32_t At32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
-}
+using support::At32;
 
 // An MP2 file of that size: a frame header, then bytes that show their position.
 std::string Mp2Bytes(std::size_t size) {

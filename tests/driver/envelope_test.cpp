@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "fakes/fake_machine.h"
+#include "support/bytes.h"
 
 namespace {
 
-std::string Le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-std::string Le16(std::uint16_t v) {
-  return Le32(v).substr(0, 2);
-}
-std::uint32_t At32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
-}
+using support::At32;
+using support::Le16;
+using support::Le32;
 
 // A canonical 44-byte-header WAV; `claimed` overrides the data length field.
 std::string Wav(std::uint32_t rate, std::uint16_t channels, const std::vector<std::int16_t>& pcm,

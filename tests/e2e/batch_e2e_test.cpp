@@ -1,40 +1,22 @@
 // The built program converting real files, headless, in a temporary drive C: every WAV
 // against mpg123's decode of the same file, every OBW against the independent script.
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <string>
-#include <vector>
+
+#include "program_run.h"
+#include "support/bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::ReadFile;
+using e2e::RunResult;
+using support::At16;
+using support::At32;
 
 bool HaveCommand(const std::string& probe) {
   return std::system((probe + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
 }
 
 // The top-level chunks of a RIFF file, by id (the first of each), bodies cut to the file.
@@ -42,7 +24,7 @@ std::map<std::string, std::string> Chunks(const std::string& riff) {
   std::map<std::string, std::string> chunks;
   if (riff.size() < 12 || riff.compare(0, 4, "RIFF") != 0) return chunks;
   for (std::size_t at = 12; at + 8 <= riff.size();) {
-    const std::uint32_t size = Le(riff, at + 4, 4);
+    const std::uint32_t size = At32(riff, at + 4);
     chunks.emplace(riff.substr(at, 4), riff.substr(at + 8, size));
     at += 8 + std::size_t{size} + (size & 1);
   }
@@ -56,34 +38,25 @@ std::string Today() {
   return text;
 }
 
-// A temporary host directory standing in for drive C. The program starts in C:\RADIO,
-// which holds ORVAKONW.INI and the decoder library; the MP2 files are in C:\RADIO\MP2.
+// Drive C for one test. The program starts in C:\RADIO, which holds ORVAKONW.INI and
+// the decoder library; the MP2 files are in C:\RADIO\MP2.
 class BatchDrive {
  public:
   BatchDrive() {
-    std::string pattern = (fs::temp_directory_path() / "zarysek-batch-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
     fs::create_directories(mp2());
     fs::create_directories(wav());
-    fs::copy_file(fs::path(ZARYSEK_BIN_DIR) / "DAZ_ADE2.BIN", radio() / "DAZ_ADE2.BIN");
+    drive_.CopyLibrary("radio");
     Ini({"KatZbMPG=C:\\RADIO\\MP2", "KatZbWAV=C:\\WAV"});
   }
-  ~BatchDrive() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  BatchDrive(const BatchDrive&) = delete;
-  BatchDrive& operator=(const BatchDrive&) = delete;
 
-  fs::path radio() const { return root_ / "radio"; }
+  fs::path radio() const { return drive_.root() / "radio"; }
   fs::path mp2() const { return radio() / "mp2"; }
-  fs::path wav() const { return root_ / "wav"; }
+  fs::path wav() const { return drive_.root() / "wav"; }
 
   void Ini(const std::vector<std::string>& konwersje) const {
     std::string text = "[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\n";
     for (const std::string& line : konwersje) text += line + "\r\n";
-    std::ofstream(radio() / "ORVAKONW.INI", std::ios::binary) << text;
+    drive_.File("radio/ORVAKONW.INI", text);
   }
   fs::path Fixture(const std::string& name, const std::string& as = "") const {
     const fs::path to = mp2() / (as.empty() ? name : as);
@@ -91,52 +64,15 @@ class BatchDrive {
     return to;
   }
 
-  // Runs zarysek in C:\RADIO, headless; `keys` are the operator's, then standard input
-  // ends. `as_nobody` drops root first, so that file permissions mean what they say.
-  std::string Run(const std::vector<std::string>& args = {}, bool as_nobody = false,
-                  const std::string& keys = "") {
-    const fs::path output_file = root_.string() + ".out";
-    const fs::path keys_file = root_.string() + ".keys";
-    std::ofstream(keys_file, std::ios::binary) << keys;
-    const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    if (as_nobody)
-      for (const fs::path& dir : {root_, radio(), mp2(), wav()})
-        fs::permissions(dir, fs::perms::all);
-    const pid_t child = fork();
-    if (child == 0) {
-      const int in = open(keys_file.c_str(), O_RDONLY);
-      const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || chdir(radio().c_str()) != 0) _exit(125);
-      if (as_nobody && geteuid() == 0 &&
-          (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-        _exit(124);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
-      setenv("ZARYSEK_VIDEO", "headless", 1);
-      setenv("ZARYSEK_MIRROR", "1", 1);  // the dialogs' texts on standard error
-      unsetenv("ZARYSEK_SCREENSHOTS");
-      execv(program.c_str(), argv.data());
-      _exit(126);
-    }
-    int status = 0;
-    exit_code_ = -1;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-      exit_code_ = WEXITSTATUS(status);
-    std::string output = ReadFile(output_file);
-    fs::remove(output_file);
-    fs::remove(keys_file);
-    return output;
+  // Runs zarysek in C:\RADIO, headless, with the dialogs' texts mirrored.
+  RunResult Run(e2e::RunOptions options = {}) const {
+    options.start = "radio";
+    options.mirror = true;
+    return drive_.Run(options);
   }
-  int exit_code() const { return exit_code_; }
 
  private:
-  fs::path root_;
-  int exit_code_ = -1;
+  e2e::Drive drive_;
 };
 
 // mpg123's own decode of the file: its WAV's fmt and data chunks.
@@ -153,8 +89,8 @@ Reference Mpg123(const fs::path& mp2, const fs::path& scratch) {
   fs::remove(out);
   Reference ref;
   if (chunks.count("fmt ") && chunks.at("fmt ").size() >= 8) {
-    ref.channels = static_cast<std::uint16_t>(Le(chunks.at("fmt "), 2, 2));
-    ref.rate = Le(chunks.at("fmt "), 4, 4);
+    ref.channels = At16(chunks.at("fmt "), 2);
+    ref.rate = At32(chunks.at("fmt "), 4);
   }
   if (chunks.count("data")) ref.pcm = chunks.at("data");
   return ref;
@@ -185,11 +121,11 @@ class BatchE2e : public ::testing::Test {
     ASSERT_GE(bytes.size(), 44u) << wav;
     const Reference ref = Mpg123(drive_.mp2() / mp2_name, drive_.wav().parent_path());
     auto chunks = Chunks(bytes);
-    EXPECT_EQ(Le(bytes, 40, 4), ref.pcm.size());
+    EXPECT_EQ(At32(bytes, 40), ref.pcm.size());
     EXPECT_TRUE(chunks["data"] == ref.pcm) << "PCM differs from mpg123's";
     if (!ref.pcm.empty()) {
-      EXPECT_EQ(Le(bytes, 22, 2), ref.channels);
-      EXPECT_EQ(Le(bytes, 24, 4), ref.rate);
+      EXPECT_EQ(At16(bytes, 22), ref.channels);
+      EXPECT_EQ(At32(bytes, 24), ref.rate);
     }
     const std::string& info = chunks["LIST"];
     EXPECT_EQ(info.substr(0, 4), "INFO");
@@ -220,18 +156,18 @@ TEST_F(BatchE2e, EveryFixtureConvertsSampleForSampleAsMpg123) {
       {"GARBAGE.MP2", 0, 0, 0},          // no frame at all
   };
   for (const auto& row : rows) drive_.Fixture(row.name);
-  const std::string output = drive_.Run();
-  EXPECT_EQ(drive_.exit_code(), 0) << output;
-  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    7"), std::string::npos) << output;
+  const RunResult run = drive_.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    7"), std::string::npos) << run.output;
   for (const auto& row : rows) {
     const std::string base = fs::path(row.name).stem().string();
     ExpectConverted(row.name, base);
     const std::string wav = ReadFile(drive_.wav() / (base + ".WAV"));
     ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(Le(wav, 40, 4), row.pcm_bytes) << row.name;
+    EXPECT_EQ(At32(wav, 40), row.pcm_bytes) << row.name;
     if (row.channels != 0) {
-      EXPECT_EQ(Le(wav, 22, 2), row.channels) << row.name;
-      EXPECT_EQ(Le(wav, 24, 4), row.rate) << row.name;
+      EXPECT_EQ(At16(wav, 22), row.channels) << row.name;
+      EXPECT_EQ(At32(wav, 24), row.rate) << row.name;
     }
   }
 }
@@ -267,15 +203,15 @@ TEST_F(BatchE2e, ReadOnlySourceConvertsLikeAnyOther) {
 TEST_F(BatchE2e, UnreadableSourceGivesAnEmptyWavAndTheBatchGoesOn) {
   drive_.Fixture("CUT.MP2");
   fs::permissions(drive_.Fixture("ST48.MP2", "LOCKED.MP2"), fs::perms::none);
-  const std::string output = drive_.Run({}, true);
-  EXPECT_EQ(drive_.exit_code(), 0) << output;
-  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    2"), std::string::npos) << output;
+  const RunResult run = drive_.Run({.as_nobody = true});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    2"), std::string::npos) << run.output;
   const std::string locked = ReadFile(drive_.wav() / "LOCKED.WAV");
   ASSERT_GE(locked.size(), 44u);
-  EXPECT_EQ(Le(locked, 40, 4), 0u);
+  EXPECT_EQ(At32(locked, 40), 0u);
   const std::string obw = ReadFile(drive_.wav() / "LOCKED.OBW");
   ASSERT_EQ(obw.size(), 128u);
-  EXPECT_EQ(Le(obw, 4, 4), 120u);  // finished: one peak frame, no peak bytes
+  EXPECT_EQ(At32(obw, 4), 120u);  // finished: one peak frame, no peak bytes
   ExpectConverted("CUT.MP2", "CUT");
 }
 
@@ -283,26 +219,26 @@ TEST_F(BatchE2e, UnreadableSourceGivesAnEmptyWavAndTheBatchGoesOn) {
 // dialog takes Enter, "~Tak": the file ends where it stopped and is still completed.
 TEST_F(BatchE2e, AbortQuestionContinuesOrEndsTheFile) {
   drive_.Fixture("ST48.MP2");
-  drive_.Run({}, false, "\x1b\x1b");
+  drive_.Run({.keys = "\x1b\x1b"});
   ExpectConverted("ST48.MP2", "ST48");
 
-  const std::string output = drive_.Run({}, false, "\x1b");
-  EXPECT_NE(output.find("Czy przerwa"), std::string::npos) << output;
+  const RunResult run = drive_.Run({.keys = "\x1b"});
+  EXPECT_NE(run.output.find("Czy przerwa"), std::string::npos) << run.output;
   const std::string wav = ReadFile(drive_.wav() / "ST48.WAV");
   ASSERT_GE(wav.size(), 44u);
-  EXPECT_LT(Le(wav, 40, 4), 125u * 4608);
+  EXPECT_LT(At32(wav, 40), 125u * 4608);
   EXPECT_NE(Chunks(wav)["LIST"].find("Bez opisu"), std::string::npos);
   EXPECT_EQ(ReadFile(drive_.wav() / "ST48.OBW"),
             ReferenceObw(drive_.wav() / "ST48.WAV", drive_.wav().parent_path()));
-  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos) << output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos) << run.output;
 }
 
 TEST_F(BatchE2e, DeleteWavKeepsOnlyTheEnvelopes) {
   drive_.Ini({"KatZbMPG=C:\\RADIO\\MP2", "KatZbWAV=C:\\WAV", "CzyKasowanieWAV=1"});
   drive_.Fixture("CUT.MP2");
   drive_.Fixture("MONO32.MP2");
-  const std::string output = drive_.Run();
-  EXPECT_EQ(drive_.exit_code(), 0) << output;
+  const RunResult run = drive_.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_FALSE(fs::exists(drive_.wav() / "CUT.WAV"));
   EXPECT_FALSE(fs::exists(drive_.wav() / "MONO32.WAV"));
   // 32000 Hz mono: 56 frames of 1152 samples, blocks of 320.
@@ -312,9 +248,9 @@ TEST_F(BatchE2e, DeleteWavKeepsOnlyTheEnvelopes) {
 
 TEST_F(BatchE2e, DirectoryWithoutMp2FilesCountsNone) {
   std::ofstream(drive_.mp2() / "NOTES.TXT") << "no sound here";
-  const std::string output = drive_.Run();
-  EXPECT_EQ(drive_.exit_code(), 0) << output;
-  EXPECT_NE(output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos) << output;
+  const RunResult run = drive_.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos) << run.output;
   EXPECT_TRUE(fs::is_empty(drive_.wav()));
   EXPECT_NE(ReadFile(drive_.radio() / "ORVABOOT.TXT").find("Zwolniona pamiec biblioteki MPx"),
             std::string::npos);
@@ -322,11 +258,12 @@ TEST_F(BatchE2e, DirectoryWithoutMp2FilesCountsNone) {
 
 TEST_F(BatchE2e, CommandLineParameterConvertsNothing) {
   drive_.Fixture("CUT.MP2");
-  const std::string output = drive_.Run({"X"});
-  EXPECT_EQ(drive_.exit_code(), 0) << output;
-  EXPECT_NE(output.find("Kasowanie zbior"), std::string::npos) << output;  // the title block
+  const RunResult run = drive_.Run({.arguments = {"X"}});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Kasowanie zbior"), std::string::npos)
+      << run.output;  // the title block
   EXPECT_TRUE(fs::is_empty(drive_.wav()));
-  EXPECT_EQ(output.find("Zamienionych"), std::string::npos) << output;
+  EXPECT_EQ(run.output.find("Zamienionych"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(drive_.radio() / "ORVABOOT.TXT").find("Zwolniona"), std::string::npos);
 }
 

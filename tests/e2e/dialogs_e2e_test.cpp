@@ -1,25 +1,16 @@
 // The built program's dialogs end to end, headless, with the operator's keys on standard
 // input: the abort question over the progress window, the closing count, the INI
 // messages. Screenshots are compared with the same texts and buttons drawn in-process.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include <cstdio>
 
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
 #include "host/png_writer.h"
 #include "platform/graphics.h"
+#include "program_run.h"
+#include "support/bytes.h"
 #include "ui/button.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
@@ -27,34 +18,26 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::ReadFile;
+using e2e::RunResult;
+using support::At32;
 
 constexpr char kEsc[] = "\x1b";
 constexpr char kEnter[] = "\r";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Utf8(const base::String255& mazovia) {
   return base::MazoviaToUtf8(mazovia.view());
 }
 
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
-}
-
 // A WAV whose RIFF size matches the file, with its format, data and description chunks;
 // the data size, or -1 when the file is not such a WAV.
 long CompleteWavDataSize(const std::string& wav) {
-  if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || Le32(wav, 4) + 8 != wav.size())
+  if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || At32(wav, 4) + 8 != wav.size())
     return -1;
   long data = -1;
   bool fmt = false, list = false;
   for (std::size_t at = 12; at + 8 <= wav.size();) {
-    const std::uint32_t size = Le32(wav, at + 4);
+    const std::uint32_t size = At32(wav, at + 4);
     const std::string id = wav.substr(at, 4);
     fmt = fmt || id == "fmt ";
     list = list || (id == "LIST" && wav.compare(at + 8, 4, "INFO") == 0);
@@ -64,77 +47,44 @@ long CompleteWavDataSize(const std::string& wav) {
   return fmt && list ? data : -1;
 }
 
-// Drive C in a temporary directory; the program starts in C:\RADIO with the decoder
-// library, the MP2 files are in C:\RADIO\MP2 and the outputs go to C:\WAV.
+// Drive C for one test; the program starts in C:\RADIO with the decoder library, the
+// MP2 files are in C:\RADIO\MP2 and the outputs go to C:\WAV.
 class DialogRun {
  public:
   DialogRun() {
-    std::string pattern = (fs::temp_directory_path() / "zarysek-dialogs-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    fs::create_directories(root_ / "radio/mp2");
-    fs::create_directories(root_ / "wav");
-    fs::create_directories(shots());
-    fs::copy_file(fs::path(ZARYSEK_BIN_DIR) / "DAZ_ADE2.BIN", root_ / "radio/DAZ_ADE2.BIN");
+    drive_.Directory("radio/mp2");
+    drive_.Directory("wav");
+    drive_.Directory("shots");
+    drive_.CopyLibrary("radio");
   }
-  ~DialogRun() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  DialogRun(const DialogRun&) = delete;
-  DialogRun& operator=(const DialogRun&) = delete;
 
   void Ini(const std::string& name) const {
-    std::ofstream(root_ / "radio/ORVAKONW.INI", std::ios::binary)
-        << "[Nazwa programu]\r\nNazwa=" << name
-        << "\r\n[Konwersje]\r\nKatZbMPG=C:\\RADIO\\MP2\r\nKatZbWAV=C:\\WAV\r\n";
+    drive_.File("radio/ORVAKONW.INI", "[Nazwa programu]\r\nNazwa=" + name +
+                                          "\r\n[Konwersje]\r\nKatZbMPG=C:\\RADIO\\MP2\r\n"
+                                          "KatZbWAV=C:\\WAV\r\n");
   }
   void Fixture(const std::string& name) const {
-    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / name, root_ / "radio/mp2" / name);
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / name, drive_.root() / "radio/mp2" / name);
   }
-  fs::path Output(const std::string& name) const { return root_ / "wav" / name; }
-  fs::path shots() const { return root_ / "shots"; }
+  fs::path Output(const std::string& name) const { return drive_.root() / "wav" / name; }
+  fs::path shots() const { return drive_.root() / "shots"; }
   fs::path Shot(int n) const {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%03d.png", n);
     return shots() / name;
   }
 
-  // Runs zarysek headless with `keys` on standard input, then its end; the output is
-  // standard output and standard error together (the dialogs' mirror included).
-  std::string Run(const std::string& keys) {
-    const fs::path keys_file = root_.string() + ".keys", output_file = root_.string() + ".out";
-    std::ofstream(keys_file, std::ios::binary) << keys;
-    const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
-    const pid_t child = fork();
-    if (child == 0) {
-      const int in = open(keys_file.c_str(), O_RDONLY);
-      const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || chdir((root_ / "radio").c_str()) != 0) _exit(125);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
-      setenv("ZARYSEK_VIDEO", "headless", 1);
-      setenv("ZARYSEK_MIRROR", "1", 1);
-      setenv("ZARYSEK_SCREENSHOTS", shots().c_str(), 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(126);
-    }
-    int status = 0;
-    exit_code = -1;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-      exit_code = WEXITSTATUS(status);
-    std::string output = ReadFile(output_file);
-    fs::remove(keys_file);
-    fs::remove(output_file);
-    return output;
+  // Runs zarysek headless with `keys` on standard input, then its end; the output has
+  // the dialogs' mirror, and every dialog that waits leaves a screenshot.
+  RunResult Run(const std::string& keys) const {
+    return drive_.Run({.start = "radio",
+                       .keys = keys,
+                       .environment = {{"ZARYSEK_SCREENSHOTS", shots().string()}},
+                       .mirror = true});
   }
 
-  int exit_code = -1;
-
  private:
-  fs::path root_;
+  e2e::Drive drive_;
 };
 
 // The program's screen drawn in-process on the fakes, to tell what a screenshot's region
@@ -221,10 +171,10 @@ TEST_F(DialogsEndToEnd, EnterOnTheAbortQuestionShortensTheFileAndTheBatchGoesOn)
   ASSERT_GT(CompleteWavDataSize(whole_mono), 0);
 
   // The Esc waits on standard input when the first poll of the decoding runs.
-  const std::string output = run_.Run(std::string(kEsc) + kEnter);
-  EXPECT_EQ(run_.exit_code, 0);
-  EXPECT_NE(output.find(Utf8("Decyzja: " + kQuestion)), std::string::npos) << output;
-  EXPECT_NE(output.find(Utf8(base::Mz("Odpowiedź: Tak"))), std::string::npos) << output;
+  const RunResult run = run_.Run(std::string(kEsc) + kEnter);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find(Utf8("Decyzja: " + kQuestion)), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(Utf8(base::Mz("Odpowiedź: Tak"))), std::string::npos) << run.output;
 
   const std::string mono = ReadFile(run_.Output("MONO32.WAV"));
   const long data = CompleteWavDataSize(mono);
@@ -248,9 +198,9 @@ TEST_F(DialogsEndToEnd, EnterOnTheAbortQuestionShortensTheFileAndTheBatchGoesOn)
 }
 
 TEST_F(DialogsEndToEnd, EscOnTheAbortQuestionAnswersNoAndTheFileIsWhole) {
-  const std::string output = run_.Run(std::string(kEsc) + kEsc);
-  EXPECT_EQ(run_.exit_code, 0);
-  EXPECT_NE(output.find(Utf8(base::Mz("Odpowiedź: Nie"))), std::string::npos) << output;
+  const RunResult run = run_.Run(std::string(kEsc) + kEsc);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find(Utf8(base::Mz("Odpowiedź: Nie"))), std::string::npos) << run.output;
   DialogRun whole;
   whole.Ini("ORVAKONWERTER");
   whole.Fixture("MONO32.MP2");
@@ -261,10 +211,10 @@ TEST_F(DialogsEndToEnd, EscOnTheAbortQuestionAnswersNoAndTheFileIsWhole) {
 }
 
 TEST_F(DialogsEndToEnd, ClosingCountEndsWithoutAnOperator) {
-  const std::string output = run_.Run("");
-  EXPECT_EQ(run_.exit_code, 0);
+  const RunResult run = run_.Run("");
+  EXPECT_EQ(run.exit_code, 0);
   const base::String255 count = "Zamienionych zbiorow *.MP2 ->    2";
-  EXPECT_NE(output.find("Informacja: " + count.str()), std::string::npos) << output;
+  EXPECT_NE(run.output.find("Informacja: " + count.str()), std::string::npos) << run.output;
   ReferenceScreen reference;
   ASSERT_TRUE(reference.Load(run_.Shot(1)));
   reference.Text(140 + 50, 216 + 12, count, 7);
@@ -303,14 +253,14 @@ TEST(IniDialogsEndToEnd, MissingAndForeignIniShowTheirTexts) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    DialogRun run;
-    if (*row.program) run.Ini(row.program);
-    const std::string output = run.Run("");
+    DialogRun drive;
+    if (*row.program) drive.Ini(row.program);
+    const RunResult run = drive.Run("");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_NE(output.find(Utf8(row.first)), std::string::npos) << output;
-    EXPECT_NE(output.find(Utf8(row.second)), std::string::npos) << output;
+    EXPECT_NE(run.output.find(Utf8(row.first)), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(Utf8(row.second)), std::string::npos) << run.output;
     ReferenceScreen reference;
-    ASSERT_TRUE(reference.Load(run.Shot(1)));
+    ASSERT_TRUE(reference.Load(drive.Shot(1)));
     reference.Text(row.client_x1 + row.first_x, 211 + 12, row.first, 7);
     reference.Text(row.client_x1 + row.second_x, 211 + 28, row.second, 7);
     reference.Button(row.button, kLeave, false);

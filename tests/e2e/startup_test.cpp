@@ -1,88 +1,21 @@
 // Runs the built program headless in a temporary drive C and checks what it reports.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include "program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::RunResult;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;  // standard output and standard error, UTF-8
-};
-
-// A fresh host directory that stands in for drive C for one test.
-class Drive {
+// A drive C whose start-up directory holds the decoder library, so that a run ends
+// normally once it has shown what the test looks for.
+class Drive : public e2e::Drive {
  public:
-  Drive() {
-    std::string pattern = (fs::temp_directory_path() / "zarysek-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-  }
-  ~Drive() {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-  Drive(const Drive&) = delete;
-  Drive& operator=(const Drive&) = delete;
-
-  fs::path Directory(const std::string& relative) const {
-    fs::create_directories(root_ / relative);
-    return root_ / relative;
-  }
-  void File(const std::string& relative, const std::string& bytes) const {
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
-  }
-  const fs::path& root() const { return root_; }
-
   // Runs zarysek in the host directory `start` (relative to drive C) with the arguments,
   // no operator and no display.
   RunResult Run(const std::string& start, const std::vector<std::string>& args = {}) const {
-    const fs::path output_file = root_.parent_path() / (root_.filename().string() + ".out");
-    const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || chdir((root_ / start).c_str()) != 0) _exit(125);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
-      setenv("ZARYSEK_VIDEO", "headless", 1);
-      setenv("ZARYSEK_MIRROR", "1", 1);
-      unsetenv("ZARYSEK_SCREENSHOTS");
-      execv(program.c_str(), argv.data());
-      _exit(126);
-    }
-    RunResult result;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-      result.exit_code = WEXITSTATUS(status);
-    std::ifstream in(output_file, std::ios::binary);
-    result.output.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(output_file);
-    return result;
+    CopyLibrary(start);
+    return e2e::Drive::Run({.start = start, .arguments = args, .mirror = true});
   }
-
- private:
-  fs::path root_;
 };
 
 std::string Ini(const std::vector<std::string>& lines) {

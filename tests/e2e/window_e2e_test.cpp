@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "program_run.h"
+#include "support/bytes.h"
 #include "support/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Drive;
+using support::At32;
 
 bool Installed(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -42,12 +44,6 @@ bool WaitFor(Ready ready, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
-}
-
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
 }
 
 class XvfbSession {
@@ -135,9 +131,9 @@ TEST(WindowSession, AbortWithTheMouseLeavesAShorterCompleteWav) {
   const std::uint32_t whole = 4 * 60 * 48000 * 4;
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(Le32(bytes, 4) + 8, bytes.size()) << "the RIFF size covers the whole file";
+  EXPECT_EQ(At32(bytes, 4) + 8, bytes.size()) << "the RIFF size covers the whole file";
   EXPECT_EQ(bytes.substr(36, 4), "data");
-  const std::uint32_t data = Le32(bytes, 40);
+  const std::uint32_t data = At32(bytes, 40);
   EXPECT_GT(data, 0u);
   EXPECT_LT(data, whole) << "the abort stopped the decoding";
   EXPECT_EQ(data % 4, 0u) << "whole stereo frames";

@@ -12,34 +12,18 @@
 #include "riff/description.h"
 #include "riff/file_layer.h"
 #include "soundfile/sound_file.h"
+#include "support/bytes.h"
 
 namespace sound_test {
 
-inline std::string Le16(std::uint16_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8)};
-}
-
-inline std::string Le32(std::int64_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16));
-}
-
-inline std::int32_t ReadLe32(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes.at(at + i));
-  return static_cast<std::int32_t>(v);
-}
+using support::Chunk;
+using support::Le16;
+using support::Le32;
+using support::ReadLe32;
+using support::Riff;
 
 inline std::string Bytes(std::initializer_list<std::uint8_t> bytes) {
   return std::string(bytes.begin(), bytes.end());
-}
-
-// A chunk with its size and a pad byte when the size is odd.
-inline std::string Chunk(std::string_view code, std::string_view data) {
-  std::string out = std::string(code) + Le32(static_cast<std::int64_t>(data.size()));
-  out += data;
-  if (data.size() % 2) out += '\0';
-  return out;
 }
 
 // The 16-byte body of a PCM format chunk.
@@ -47,11 +31,6 @@ inline std::string FormatBody(std::uint32_t rate, std::uint16_t channels, std::u
                               std::uint16_t tag = 1) {
   return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * channels * bits / 8) +
          Le16(static_cast<std::uint16_t>(channels * bits / 8)) + Le16(bits);
-}
-
-// "RIFF", form size (length - 8), "WAVE", the chunks.
-inline std::string Riff(std::string_view chunks) {
-  return "RIFF" + Le32(static_cast<std::int64_t>(chunks.size() + 4)) + "WAVE" + std::string(chunks);
 }
 
 // A canonical 44-byte-header WAV whose data chunk claims `data_length` bytes and holds
