@@ -259,7 +259,7 @@ std::uint16_t LinuxDos::ReportFailure(OpenFile& file, bool as_short_write) {
   file.failed_errno = 0;
   // A full disk shows as a short count, as DOS reports it, when the caller is writing.
   if (as_short_write && (error == ENOSPC || error == EDQUOT)) return 0;
-  return error == ENOSPC || error == EDQUOT ? kErrorWriteFault : ErrnoToDos(error);
+  return ErrnoToDos(error);
 }
 
 bool LinuxDos::Flush(OpenFile& file) {
@@ -344,7 +344,6 @@ std::uint16_t LinuxDos::Close(int handle) {
   int error = file.failed_errno;
   if (close(file.fd) != 0 && !error) error = errno;
   files_.erase(it);
-  if (error == ENOSPC || error == EDQUOT) return kErrorWriteFault;
   return error ? ErrnoToDos(error) : 0;
 }
 
