@@ -1,12 +1,10 @@
 #include "riff/info_list.h"
 
 #include <algorithm>
-#include <limits>
-#include <optional>
 #include <string>
-#include <type_traits>
 
 #include "riff/chunks.h"
+#include "riff/decimal.h"
 #include "riff/library_state.h"
 
 namespace riff {
@@ -79,33 +77,14 @@ constexpr std::array<InfoField, 2> kSecondsFields{{
     Field<&R::itmx>("imix", kRead),
 }};
 
-// A whole number as the run-time's number conversion takes it: leading blanks, a sign,
-// digits and nothing after them.
-std::optional<std::int32_t> WholeNumber(std::string_view text) {
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return std::nullopt;
-  const bool negative = text[i] == '-';
-  if (text[i] == '-' || text[i] == '+') ++i;
-  if (i == text.size()) return std::nullopt;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
-
 // "5" becomes 00:05.000, "45" 00:45.000, a minute or more 01:00.000.
 void StoreSeconds(DescriptionRecord& record, const InfoField& field, std::string_view text) {
-  const std::optional<std::int32_t> seconds = WholeNumber(text);
-  if (!seconds) return;  // not a number: the field keeps its value
+  std::int32_t seconds = 0;
+  if (!DecimalValue(text, seconds)) return;  // not a number: the field keeps its value
   std::string time;
-  if (*seconds < 10)
+  if (seconds < 10)
     time = "00:0" + std::string(text) + ".000";
-  else if (*seconds < 60)
+  else if (seconds < 60)
     time = "00:" + std::string(text) + ".000";
   else
     time = "01:00.000";

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "riff/decimal.h"
 #include "riff/file_layer.h"
 #include "riff/file_names.h"
-#include "soundfile/decimal.h"
 #include "ui/dialogs.h"
 
 namespace soundfile {
@@ -244,7 +244,7 @@ TimeTexts SplitTimeText(std::string_view t, std::uint8_t format) {
 
 std::int32_t PartValue(std::string_view text) {
   std::int32_t value = 0;
-  DecimalValue(text, value);  // not a number: 0
+  riff::DecimalValue(text, value);  // not a number: 0
   return value;
 }
 
@@ -259,7 +259,7 @@ void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_
   if (millis_text.size() < 3) millis_text.append(3 - millis_text.size(), '0');  // ".5" is 500
   std::int32_t millis = 0;
   // Unreadable milliseconds make the whole text invalid rather than a wrong time.
-  if (in_millis && !DecimalValue(millis_text, millis)) return;
+  if (in_millis && !riff::DecimalValue(millis_text, millis)) return;
   const std::int32_t hours = PartValue(parts.hours);
   const std::int32_t minutes = PartValue(parts.minutes);
   const std::int32_t seconds = PartValue(parts.seconds);

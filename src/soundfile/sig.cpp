@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "riff/decimal.h"
 #include "riff/description.h"
 #include "riff/file_layer.h"
-#include "soundfile/decimal.h"
 #include "soundfile/wav.h"
 
 namespace soundfile {
@@ -35,7 +35,7 @@ std::int32_t ReadNumber(DataFile& file, std::int32_t offset, std::uint16_t width
   riff::GuardedSeek(file, offset);
   riff::GuardedBlockRead(file, text.data(), width);
   std::int32_t value = 0;
-  DecimalValue(std::string_view(text.data(), width), value);  // not a number: 0
+  riff::DecimalValue(std::string_view(text.data(), width), value);  // not a number: 0
   return value;
 }
 

@@ -1,8 +1,8 @@
-#include "soundfile/decimal.h"
+#include "riff/decimal.h"
 
 #include <cstdint>
 
-namespace soundfile {
+namespace riff {
 
 bool DecimalValue(std::string_view text, std::int32_t& value) {
   value = 0;
@@ -23,4 +23,4 @@ bool DecimalValue(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-}  // namespace soundfile
+}  // namespace riff
