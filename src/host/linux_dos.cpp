@@ -249,7 +249,7 @@ std::uint16_t LinuxDos::Begin(int handle, OpenFile*& file, bool for_write) {
   file = &it->second;
   for (auto& [other_handle, other] : files_)
     if (other_handle != handle && other.inode == file->inode) Flush(other);
-  if (file->generation != Generation(*file) && file->dirty_end == file->dirty_begin) Drop(*file);
+  if (file->generation != Generation(*file)) Drop(*file);
   if (file->failed_errno) return ReportFailure(*file, for_write);
   return 0;
 }
@@ -276,10 +276,12 @@ bool LinuxDos::Flush(OpenFile& file) {
   return false;
 }
 
+// An empty window is in step with any file.
 void LinuxDos::Drop(OpenFile& file) {
   file.length = 0;
   file.dirty_begin = file.dirty_end = 0;
   file.start = file.position;
+  file.generation = Generation(file);
 }
 
 void LinuxDos::FlushAll() {
@@ -372,7 +374,6 @@ std::uint16_t LinuxDos::ReadBuffered(OpenFile& file, char* out, std::uint32_t co
     }
     file.start = position;
     file.length = static_cast<std::size_t>(n);
-    file.generation = Generation(file);
     if (n == 0) break;  // end of the file
   }
   return 0;
@@ -393,19 +394,18 @@ std::uint16_t LinuxDos::WriteBuffered(OpenFile& file, const char* in, std::uint3
                     position + count <= file.start + kBufferSize;
   if (!fits) {
     if (!Flush(file)) return ReportFailure(file, true);
-    Drop(file);
     if (count >= kBufferSize) {
       std::size_t written = 0;
       const bool ok = WriteAll(file.fd, in, count, position, written);
       const int error = errno;
-      file.generation = ++Generation(file);
+      ++Generation(file);
       done = static_cast<std::uint32_t>(written);
       file.position += written;
       Drop(file);
       if (ok || error == ENOSPC || error == EDQUOT) return 0;  // full disk: a short count
       return ErrnoToDos(error);
     }
-    file.generation = Generation(file);
+    Drop(file);
   }
   const std::size_t offset = position - file.start;
   std::memcpy(file.buffer.data() + offset, in, count);
@@ -460,7 +460,7 @@ std::uint16_t LinuxDos::Truncate(int handle) {
   if (!Flush(*file)) return ReportFailure(*file, false);
   const int result = ftruncate(file->fd, static_cast<off_t>(file->position));
   const int error = errno;
-  file->generation = ++Generation(*file);
+  ++Generation(*file);
   Drop(*file);
   return result == 0 ? 0 : ErrnoToDos(error);
 }
