@@ -23,10 +23,6 @@ void Fail(std::uint16_t code) {
   if (code != 0) pending_error = code;
 }
 
-std::string_view DosName(const base::String255& name) {
-  return name.view().substr(0, kDosNameLength);
-}
-
 // Seek, size, position, end test, transfers, truncate and close need an open handle.
 bool NeedOpen(const DataFile& file) {
   if (!file.open) Fail(kIoNotOpen);
@@ -71,6 +67,10 @@ void Transferred(const DataFile& file, std::uint16_t error, std::uint32_t bytes,
 }
 
 }  // namespace
+
+std::string_view DosName(const base::String255& name) {
+  return name.view().substr(0, kDosNameLength);
+}
 
 void Assign(DataFile& file, std::string_view name) {
   file.name = name;

@@ -48,6 +48,9 @@ struct TextFile {
   bool at_end = false;           // input: the host file has no more bytes
 };
 
+// The part of a name that the DOS calls take: its first 79 characters.
+std::string_view DosName(const base::String255& name);
+
 // Plain file services.
 void Assign(DataFile& file, std::string_view name);
 void Reset(DataFile& file, std::uint16_t record_size);    // opens an existing file with OpenMode

@@ -8,19 +8,12 @@ namespace riff {
 
 namespace {
 
-// DOS passes at most 79 characters of a name to its calls.
-constexpr std::size_t kDosNameLength = 79;
-
-std::string_view DosName(const base::String255& name) {
-  return name.view().substr(0, kDosNameLength);
-}
-
 bool OpensAndCloses(const base::String255& name, std::uint8_t mode) {
   const std::uint8_t saved_mode = OpenMode;
   OpenMode = mode;
   IoResult();
   DataFile file;
-  Assign(file, DosName(name));
+  Assign(file, name);
   Reset(file, 1);
   Close(file);
   OpenMode = saved_mode;
