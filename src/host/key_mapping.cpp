@@ -101,8 +101,8 @@ TerminalKey DecodeEscapeSequence(std::string_view bytes) {
   }
   int number = 0;
   std::size_t i = 2;
-  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
-    if (bytes[i] == ';') break;  // modifiers follow; the first number names the key
+  // The first number names the key; modifiers may follow after a ';'.
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
     number = number * 10 + (bytes[i] - '0');
     ++i;
   }
