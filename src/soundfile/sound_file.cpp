@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "base/text.h"
 #include "riff/description.h"
 #include "riff/file_names.h"
 #include "soundfile/dat.h"
@@ -87,8 +86,7 @@ void ReadKind(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
 
 void ReadSoundFile(SoundFileRecord& record, std::uint8_t with_description) {
   OpenMode = 0;
-  base::ShortString<4> extension = riff::FileExtension(record.Path);
-  base::UpperCaseText(extension);
+  const base::ShortString<4> extension = riff::FileExtension(record.Path);  // upper-cased
   riff::ClearDescription(riff::CurrentDescription);
   for (const ExtensionKind& entry : kExtensionKinds) {
     if (extension.view() != entry.extension) continue;
