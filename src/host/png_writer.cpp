@@ -56,10 +56,6 @@ bool WritePng(const std::string& path, int width, int height,
   return true;
 }
 
-}  // namespace host
-
-namespace host {
-
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
