@@ -217,6 +217,7 @@ TimeTexts SplitTimeText(std::string_view t, std::uint8_t format) {
   TimeTexts parts;
   switch (format) {
     case 1:
+    case 5:  // hh:mm:ss and hh:mm.ss differ only in a separator, which is not read
       parts = {Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 2)};
       break;
     case 2:
@@ -224,9 +225,6 @@ TimeTexts SplitTimeText(std::string_view t, std::uint8_t format) {
       break;
     case 3:
       parts = {"00", Part(t, 0, 2), Part(t, 3, 2)};
-      break;
-    case 5:
-      parts = {Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 2)};
       break;
     case 6:
       parts = {Part(t, 0, 2), Part(t, 3, 2), Part(t, 6, 2), Part(t, 9, 255)};
