@@ -13,7 +13,7 @@ DescriptionRecord CurrentDescription;
 
 namespace {
 
-// Zeroes the characters as well: the SIG header stores fields with their whole capacity.
+// Zeroes the characters as well, so a cleared record is byte for byte a fresh one.
 template <typename... Field>
 void ClearFields(Field&... fields) {
   ((fields = std::remove_reference_t<Field>{}), ...);

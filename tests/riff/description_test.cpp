@@ -42,7 +42,7 @@ class DescriptionTest : public ::testing::Test {
 TEST_F(DescriptionTest, ClearEmptiesEveryFieldWithFourIdleCalls) {
   DescriptionRecord record = Scribbled();
   riff::ClearDescription(record);
-  // All bytes zero: also no stale characters for the SIG header, which stores whole fields.
+  // All bytes zero: no stale characters are left behind the lengths.
   EXPECT_TRUE(SameBytes(record, DescriptionRecord{}));
   EXPECT_EQ(idle_calls, 4);
 }
