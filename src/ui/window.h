@@ -17,7 +17,7 @@ struct WindowRecord {
   host::Viewport savedViewport;            // active when the window opened
   std::int16_t areaLeft = 0;               // left x of the captured area
   std::array<std::int16_t, 5> stripTop{};  // strips 1 to 4; the fifth is bottom + 1
-  // Bytes of each strip; stripSize[2] = 0 marks a capture in one piece.
+  // Bytes of each strip; stripSize[1] = 0 (no second strip) marks a capture in one piece.
   std::array<std::uint16_t, 4> stripSize{};
   // Conventional-memory blocks: held only while copying, or for as long as the window
   // is open when extended memory could not take the strip.
