@@ -36,6 +36,7 @@ const std::array<Answer, 4>& Answers() {
 constexpr std::int16_t kButtonOffsets[3][4] = {{-60, 10}, {-90, -25, 40}, {-32, 33, 97, -147}};
 constexpr int kMinimumWidth[3] = {150, 200, 320};
 
+// Without "Opuść", Esc answers "~Nie".
 std::uint16_t EscAnswer(std::uint8_t mode) {
   return mode == 2 ? kAnswerNo : kAnswerLeave;
 }
@@ -74,16 +75,13 @@ void WaitForAnswer(const std::array<Button, 4>& buttons, std::uint8_t mode) {
     for (int i = 0; i < mode && CurrentEvent.kind != kEventCommand; ++i) CheckButton(buttons[i]);
     if (CurrentEvent.kind == kEventKey) {
       if (CurrentEvent.code == kKeyEsc || CurrentEvent.code == kKeyEnter) {
-        CurrentEvent.code = CurrentEvent.code == kKeyEsc ? kAnswerLeave : kAnswerYes;
+        CurrentEvent.code = CurrentEvent.code == kKeyEsc ? EscAnswer(mode) : kAnswerYes;
         CurrentEvent.kind = kEventCommand;
       } else {
         CurrentEvent.code = 0;
       }
     }
-    if (CurrentEvent.kind != kEventCommand) continue;
-    // Without "Opuść", Esc answers "~Nie".
-    if (mode == 2 && CurrentEvent.code == kAnswerLeave) CurrentEvent.code = kAnswerNo;
-    if (IsAnswer(CurrentEvent.code)) return;
+    if (CurrentEvent.kind == kEventCommand && IsAnswer(CurrentEvent.code)) return;
   }
 }
 
