@@ -38,9 +38,7 @@ void DrawButton(const Button& button) {
   const std::size_t tilde = text.view().find('~');
   if (tilde != std::string_view::npos) text.Erase(tilde);
   RaisedPanel(button.rect, 7, kBlack, kBlack);
-  const Rect r = MakeRect(
-      static_cast<std::int16_t>(button.rect.x1 + 1), static_cast<std::int16_t>(button.rect.y1 + 1),
-      static_cast<std::int16_t>(button.rect.x2 - 1), static_cast<std::int16_t>(button.rect.y2 - 1));
+  const Rect r = Grow(button.rect, -1, -1);
   if (button.pressed)
     RaisedPanel(r, 4, kWhite, kBlack);  // pushed in: light below and right
   else

@@ -18,6 +18,11 @@ Rect MakeRectWH(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) 
   return {x, y, static_cast<std::int16_t>(x + w), static_cast<std::int16_t>(y + h)};
 }
 
+Rect Grow(const Rect& rect, int dx, int dy) {
+  return MakeRect(static_cast<std::int16_t>(rect.x1 - dx), static_cast<std::int16_t>(rect.y1 - dy),
+                  static_cast<std::int16_t>(rect.x2 + dx), static_cast<std::int16_t>(rect.y2 + dy));
+}
+
 void DrawText(std::int16_t x, std::int16_t y, const base::String255& text) {
   MouseHideCursor();
   host::video().MoveTo(x, y);
@@ -62,10 +67,7 @@ void SunkenFrame(const Rect& rect, int dark, int light) {
 }
 
 void GrooveFrame(const Rect& rect, int dark, int light) {
-  SunkenFrame(
-      MakeRect(static_cast<std::int16_t>(rect.x1 - 1), static_cast<std::int16_t>(rect.y1 - 1),
-               static_cast<std::int16_t>(rect.x2 + 1), static_cast<std::int16_t>(rect.y2 + 1)),
-      dark, light);
+  SunkenFrame(Grow(rect, 1, 1), dark, light);
   RaisedFrame(rect, dark, light);
 }
 

@@ -23,11 +23,6 @@ std::int16_t I16(double value) {
   return static_cast<std::int16_t>(value);
 }
 
-Rect Grow(const Rect& r, int dx, int dy) {
-  return MakeRect(static_cast<std::int16_t>(r.x1 - dx), static_cast<std::int16_t>(r.y1 - dy),
-                  static_cast<std::int16_t>(r.x2 + dx), static_cast<std::int16_t>(r.y2 + dy));
-}
-
 void SetViewport(const Rect& r) {
   host::video().SetViewport({r.x1, r.y1, r.x2, r.y2, true});
 }
