@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "driver/ini.h"
 #include "platform/startup_directory.h"
+#include "riff/decimal.h"
 #include "riff/file_names.h"
 
 namespace driver {
@@ -24,19 +25,10 @@ void ReadDirectory(const char* key, base::String255& directory) {
     directory = platform::StartupDirectory;
 }
 
-// Only the integer 1 turns a flag on; text, other numbers and numbers outside a 16-bit
-// word all turn it off.
+// Only the integer 1 turns a flag on; text and every other number turn it off.
 bool ReadsAsOne(const base::String255& value) {
-  std::string_view digits = value.view();
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return false;
-  unsigned number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + static_cast<unsigned>(c - '0');
-    if (number > 65535) return false;
-  }
-  return number == 1;
+  std::int32_t number = 0;
+  return riff::DecimalValue(value.view(), number) && number == 1;
 }
 
 void ReadFlag(const char* key, bool& flag) {
