@@ -10,6 +10,7 @@
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "platform/fatal.h"
+#include "platform/graphics.h"
 #include "riff/file_layer.h"
 #include "riff/file_names.h"
 #include "ui/button.h"
@@ -39,11 +40,6 @@ constexpr std::int32_t kMaxFruitlessCalls = 64;
 
 // ---- Title block ------------------------------------------------------------------
 
-bool GraphicsStarted() {
-  const auto& video = host::CurrentMachine().video;
-  return video != nullptr && video->Started();
-}
-
 void ShowTitleBlock() {
   struct TitleLine {
     std::int16_t y;
@@ -65,7 +61,7 @@ void ShowTitleBlock() {
   };
   // On the screen when graphics runs (mirrored for an operator on a terminal), else on
   // the text console.
-  const bool draw = GraphicsStarted();
+  const bool draw = platform::GraphicsRunning();
   for (const TitleLine& line : lines) {
     if (draw) {
       ui::DrawShadowText(kTitleX, line.y, line.text);

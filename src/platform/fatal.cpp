@@ -32,10 +32,9 @@ constexpr std::uint32_t kFatalMessageMs = 3000;
 // A fatal error may come before graphics started (the graphics start itself) or on a
 // machine without a screen; closing what is not open is a no-op, as on DOS.
 void ReturnToTextMode() {
-  const auto& video = host::CurrentMachine().video;
-  if (!video || !video->Started()) return;
-  video->Close();
-  video->RestoreTextMode();
+  if (!GraphicsRunning()) return;
+  host::video().Close();
+  host::video().RestoreTextMode();
 }
 
 void PutBackMouseAndVector() {

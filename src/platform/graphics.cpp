@@ -55,4 +55,9 @@ void EndGraphics() {
   RestoreGlyphVector();
 }
 
+bool GraphicsRunning() {
+  const auto& video = host::CurrentMachine().video;
+  return video != nullptr && video->Started();
+}
+
 }  // namespace platform

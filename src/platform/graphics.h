@@ -21,5 +21,7 @@ void SetButtonGrey();
 void RestoreGlyphVector();
 // Closes graphics, returns to the text mode of before, and puts the vector back.
 void EndGraphics();
+// Graphics has started and not ended; false on a machine without a screen.
+bool GraphicsRunning();
 
 }  // namespace platform
