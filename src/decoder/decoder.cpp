@@ -37,10 +37,7 @@ void* EntryOf(void* block) {
 bool OpenImage(riff::DataFile& file, std::uint32_t& size) {
   riff::IoResult();  // an error left pending by earlier work is not this file's
   riff::Assign(file, platform::StartupDirectory + "\\DAZ_ADE2.BIN");
-  const std::uint8_t mode = riff::OpenMode;
-  riff::OpenMode = 0;
-  riff::Reset(file, 1);
-  riff::OpenMode = mode;
+  riff::ResetReadOnly(file, 1);
   size = 0;
   if (riff::IoResult() != 0) return false;
   size = static_cast<std::uint32_t>(std::max(riff::FileSize(file), std::int32_t{0}));

@@ -94,6 +94,8 @@ bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataF
   const bool decode = command == decoder::kDecodeFrameCommand;
   while (BatchFile.fruitless_calls < kMaxFruitlessCalls) {
     ++BatchFile.fruitless_calls;
+    // The library sets the length it produced; every call offers the whole buffer again.
+    if (decode) Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
     BatchFile.last_result = decoder::CallDecoder(
         Decoding.input.data(), &Decoding.available, command, kStream,
         decode ? Decoding.output.data() : nullptr, decode ? &Decoding.output_length : nullptr);
@@ -106,7 +108,6 @@ bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataF
 bool FindAndDecodeFrame(riff::DataFile& mp2) {
   if (!CallUntilReady(decoder::kFindFrameCommand, decoder::kFindNeedsInput, mp2)) return false;
   BatchFile.header_found = true;
-  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
   if (!CallUntilReady(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, mp2)) return false;
   BatchFile.frame_pending = true;
   return true;
@@ -168,10 +169,7 @@ void CreateDestination() {
 // 2-byte units, so that an odd last byte (the end of a padded frame) is read too.
 void OpenSource(riff::DataFile& mp2) {
   riff::Assign(mp2, SourceRecord.Path);
-  const std::uint8_t mode = riff::OpenMode;
-  riff::OpenMode = 0;
-  riff::Reset(mp2, 1);
-  riff::OpenMode = mode;
+  riff::ResetReadOnly(mp2, 1);
   riff::Seek(mp2, 0);
 }
 

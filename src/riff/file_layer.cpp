@@ -235,6 +235,13 @@ void AssignText(TextFile& file, std::string_view name) {
   file.name = name;
 }
 
+void ResetReadOnly(DataFile& file, std::uint16_t record_size) {
+  const std::uint8_t mode = OpenMode;
+  OpenMode = 0;
+  Reset(file, record_size);
+  OpenMode = mode;
+}
+
 void ResetText(TextFile& file) {
   CloseTextHandle(file);
   OpenedText(file, TextFile::Mode::kInput,

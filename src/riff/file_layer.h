@@ -53,7 +53,10 @@ std::string_view DosName(const base::String255& name);
 
 // Plain file services.
 void Assign(DataFile& file, std::string_view name);
-void Reset(DataFile& file, std::uint16_t record_size);    // opens an existing file with OpenMode
+void Reset(DataFile& file, std::uint16_t record_size);  // opens an existing file with OpenMode
+// Reset for reading only, whatever OpenMode says: for files the program only ever reads,
+// so that a read-only one opens as well. OpenMode is left as it was.
+void ResetReadOnly(DataFile& file, std::uint16_t record_size);
 void Rewrite(DataFile& file, std::uint16_t record_size);  // creates or empties, read and write
 void Seek(DataFile& file, std::int32_t record);
 std::int32_t FileSize(DataFile& file);
