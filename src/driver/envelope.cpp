@@ -63,17 +63,29 @@ void FlushPeaks(riff::DataFile& obw) {
   storage.peaks_pending = 0;
 }
 
-// The block's positive peak over every channel, div 256. Maxima start at 0, so a block
-// of silence or of negative samples gives 0.
-std::uint8_t BlockPeak(int frames, int channels) {
+// Reads one block and gives its positive peak over every channel, div 256. Maxima start
+// at 0, so a block of silence or of negative samples gives 0. Up to 48000 Hz a block is
+// one read into the buffer; a higher rate's block is read in pieces rather than past it.
+// False when the file ends before the block does.
+bool ReadBlockPeak(riff::DataFile& wav, int channels, std::uint8_t& peak) {
   storage.maximum.fill(0);
-  const std::int16_t* sample = storage.block.data();
-  for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c, ++sample)
-      if (*sample > storage.maximum[c]) storage.maximum[c] = *sample;
-  const std::int16_t peak =
+  for (int left = SamplesPerBlock; left > 0;) {
+    const int frames = std::min(left, kMaxBlockFrames);
+    const auto bytes = static_cast<std::uint16_t>(frames * channels * 2);
+    std::uint16_t done = 0;
+    riff::BlockRead(wav, storage.block.data(), bytes, &done);
+    storage.bytes_read += done;
+    if (done < bytes) return false;
+    const std::int16_t* sample = storage.block.data();
+    for (int f = 0; f < frames; ++f)
+      for (int c = 0; c < channels; ++c, ++sample)
+        if (*sample > storage.maximum[c]) storage.maximum[c] = *sample;
+    left -= frames;
+  }
+  const std::int16_t highest =
       *std::max_element(storage.maximum.begin(), storage.maximum.begin() + channels);
-  return static_cast<std::uint8_t>(peak / 256);
+  peak = static_cast<std::uint8_t>(highest / 256);
+  return true;
 }
 
 }  // namespace
@@ -144,12 +156,9 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
   for (storage.block_number = 1; storage.block_number <= storage.block_count;
        ++storage.block_number) {
     ui::UpdateProgress(static_cast<float>(storage.bytes_read));
-    std::uint16_t done = 0;
-    riff::BlockRead(wav, storage.block.data(), static_cast<std::uint16_t>(block_bytes), &done);
-    storage.bytes_read += done;
     // A data chunk that claims more than the file holds: peaks for whole blocks only.
-    if (done < block_bytes) break;
-    storage.peaks[storage.peaks_pending++] = BlockPeak(SamplesPerBlock, channels);
+    if (!ReadBlockPeak(wav, channels, storage.peaks[storage.peaks_pending])) break;
+    ++storage.peaks_pending;
     if (storage.peaks_pending == storage.peaks.size()) FlushPeaks(obw);
   }
   FlushPeaks(obw);

@@ -101,6 +101,18 @@ TEST_F(EnvelopeTest, BlocksAreTheRateDiv100WithTheRemainderDropped) {
   EXPECT_EQ(At32(obw, 28), 22050u / 220u + 1);
 }
 
+TEST_F(EnvelopeTest, ARateAbove48000IsReadInPiecesOfTheBlockBuffer) {
+  // 64000 Hz: blocks of 640 stereo frames, more than the block buffer's 480. The peak
+  // sits at the end of the second block, past the buffer's first fill.
+  std::vector<std::int16_t> pcm(640 * 2 * 2, 0);
+  pcm[(640 + 600) * 2 + 1] = 32767;
+  const std::string obw = Run(Wav(64000, 2, pcm), 64000);
+  ASSERT_EQ(obw.size(), 128u + 2u);
+  EXPECT_EQ(At32(obw, 20), 640u);
+  EXPECT_EQ(obw[128], 0);
+  EXPECT_EQ(obw[129], 127);
+}
+
 TEST_F(EnvelopeTest, MonoFramesAreTwoBytes) {
   // One second of mono at 32000 Hz: 100 blocks of 320 frames, not 50 blocks of stereo pairs.
   std::vector<std::int16_t> pcm(32000, 0);
