@@ -67,11 +67,14 @@ void MoveTo(const XvfbSession& x, const std::string& window, int scale, int sx, 
             std::to_string(sy * scale + scale / 2));
 }
 
-// The pause lets the program's poll see the button down before it is up again.
-void Click(const XvfbSession& x) {
+// One left click, then whether it had its effect.
+template <typename Done>
+bool ClickAndCheck(const XvfbSession& x, Done done) {
   x.Xdotool("mousedown 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   x.Xdotool("mouseup 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
 }
 
 TEST(WindowSession, AbortWithTheMouseLeavesAShorterCompleteWav) {
@@ -84,14 +87,16 @@ TEST(WindowSession, AbortWithTheMouseLeavesAShorterCompleteWav) {
   if (!x.running()) GTEST_SKIP() << "no Xvfb display could be started";
 
   // No INI file: the program reports it and waits, so the conversion starts only when
-  // the test says so. Four copies of a 60-second stream make a long enough file.
+  // the test says so. Eight copies of a 60-second stream make a long enough file.
   Drive drive;
   drive.CopyLibrary();
   const fs::path wav = drive.root() / "LONG.WAV";
-  const std::string make = "cd " + drive.root().string() +
-                           " && sox -n -r 48000 -c 2 -b 16 tone.wav synth 60 sine 440 vol 0.5 && "
-                           "twolame --quiet -b 256 tone.wav one.mp2 && "
-                           "cat one.mp2 one.mp2 one.mp2 one.mp2 > LONG.MP2 && rm tone.wav one.mp2";
+  const std::string make =
+      "cd " + drive.root().string() +
+      " && sox -n -r 48000 -c 2 -b 16 tone.wav synth 60 sine 440 vol 0.5 && "
+      "twolame --quiet -b 256 tone.wav one.mp2 && "
+      "cat one.mp2 one.mp2 one.mp2 one.mp2 one.mp2 one.mp2 one.mp2 one.mp2 > LONG.MP2 && "
+      "rm tone.wav one.mp2";
   ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
   const fs::path shots = drive.root() / "shots";
   const auto shot_count = [&] {
@@ -113,22 +118,33 @@ TEST(WindowSession, AbortWithTheMouseLeavesAShorterCompleteWav) {
   const int scale = std::max(1, width / 640);
 
   // Over "Przerwij" of the progress window for "Konwersja zbioru LONG.MP2 na LONG.WAV",
-  // the message answered, and the button pressed while the file is decoded.
+  // the message answered, and once the first decoded frames reach the WAV the button
+  // clicked until the question comes: every press is a new mouse-down for the poll, so
+  // one of them lands while the file is decoded however busy the machine is.
   MoveTo(x, window, scale, 308, 282);
   x.Xdotool("key --window " + window + " Return");
-  x.Xdotool("mousedown 1");
-  ASSERT_TRUE(WaitFor([&] { return shot_count() >= 2; }, 20)) << "the abort question";
-  x.Xdotool("mouseup 1");
-  MoveTo(x, window, scale, 273, 266);  // "~Tak"
-  Click(x);
-  ASSERT_TRUE(WaitFor([&] { return shot_count() >= 3; }, 20)) << "the closing dialog";
+  const auto decoding = [&] {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(wav, missing);
+    return !missing && size > 44;
+  };
+  for (int tries = 0; tries < 20000 && !decoding(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([&] { return ClickAndCheck(x, [&] { return shot_count() >= 2; }); }, 30))
+      << "the abort question";
+  // "~Tak" (left of where the closing dialog's "Opuść" will be), clicked until the
+  // closing dialog shows: on a busy machine a release and the next press can both fall
+  // between two polls, and such a click goes unseen.
+  MoveTo(x, window, scale, 258, 266);
+  ASSERT_TRUE(WaitFor([&] { return ClickAndCheck(x, [&] { return shot_count() >= 3; }); }, 30))
+      << "the closing dialog";
   x.Xdotool("key --window " + window + " Return");
   const e2e::RunResult run = drive.Finish(program);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(shot_count(), 4) << "one more just before graphics ends";
 
   const std::string bytes = e2e::ReadFile(wav);
-  const std::uint32_t whole = 4 * 60 * 48000 * 4;
+  const std::uint32_t whole = 8 * 60 * 48000 * 4;
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(At32(bytes, 4) + 8, bytes.size()) << "the RIFF size covers the whole file";
