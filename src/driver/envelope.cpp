@@ -5,6 +5,7 @@
 
 #include "base/mazovia.h"
 #include "riff/file_layer.h"
+#include "soundfile/wav.h"
 #include "ui/progress.h"
 
 namespace driver {
@@ -15,9 +16,6 @@ namespace {
 
 constexpr int kMaxBlockFrames = 480;  // the block of a 48000 Hz file
 constexpr int kMaxChannels = 2;
-constexpr std::uint32_t kWavDataOffset = 44;
-constexpr std::uint32_t kWavChannelsOffset = 22;
-constexpr std::uint32_t kWavDataLengthOffset = 40;
 
 // The working storage of the computation: one instance, reused for every file.
 struct EnvelopeStorage {
@@ -46,15 +44,6 @@ std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
   std::memcpy(&bytes[40], h.time_stamp.data(), h.time_stamp.size());
   std::memcpy(&bytes[68], h.reserved.data(), h.reserved.size());
   return bytes;
-}
-
-std::uint32_t ReadLe(riff::DataFile& file, std::int32_t offset, std::uint16_t size) {
-  std::array<std::uint8_t, 4> b{};
-  riff::Seek(file, offset);
-  riff::BlockRead(file, b.data(), size);
-  std::uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | b[static_cast<std::size_t>(i)];
-  return v;
 }
 
 void FlushPeaks(riff::DataFile& obw) {
@@ -134,10 +123,11 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
   riff::Reset(wav, 1);
   // The library delivers one channel for a mono source, so a frame is channels x 2 bytes;
   // reading mono as stereo would halve the time each peak byte covers.
-  const std::uint32_t channels_field = ReadLe(wav, kWavChannelsOffset, 2);
-  const int channels = channels_field == 1 ? 1 : 2;
-  const std::uint32_t audio_length = ReadLe(wav, kWavDataLengthOffset, 4);
-  riff::Seek(wav, kWavDataOffset);
+  soundfile::WavHeader wav_header;  // bytes a short file does not hold stay 0
+  riff::BlockRead(wav, wav_header.bytes.data(), soundfile::kWavHeaderSize);
+  const int channels = wav_header.Get16(soundfile::kWavChannelsAt) == 1 ? 1 : 2;
+  const std::uint32_t audio_length = wav_header.Get32(soundfile::kWavDataLengthAt);
+  riff::Seek(wav, soundfile::kWavHeaderSize);
   riff::Reset(obw, 1);
   riff::Seek(obw, kObwHeaderSize);
 
