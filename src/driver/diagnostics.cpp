@@ -1,17 +1,18 @@
-#include "platform/diagnostics.h"
+#include "driver/diagnostics.h"
 
 #include <string>
 
 #include "base/mazovia.h"
 #include "base/text.h"
+#include "driver/error_exit.h"
 #include "host/machine.h"
-#include "platform/boot_log.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "riff/library_state.h"
+#include "runtime/boot_log.h"
+#include "runtime/exit.h"
+#include "runtime/library_state.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
 
-namespace platform {
+namespace driver {
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr std::uint16_t kRegistrationFailed = 1;
 
 void LogMemory() {
   const auto free = static_cast<std::int64_t>(host::dos().MemAvail());
-  LogBootLine("Dostepna pamiec RAM: " + base::NumberText(free, 8) + " B");
+  runtime::LogBootLine("Dostepna pamiec RAM: " + base::NumberText(free, 8) + " B");
 }
 
 // The graphics driver and the small stroked font are part of the program (the host's
@@ -30,20 +31,20 @@ bool RegisterDriverAndFont() {
 }
 
 void StartScreen() {
-  if (!RegisterDriverAndFont()) EndWithErrorNumber(kRegistrationFailed);
+  if (!RegisterDriverAndFont()) runtime::EndWithErrorNumber(kRegistrationFailed);
   host::console().Clear();
-  if (StartGraphics() != host::kGraphOk)
-    FatalError(base::Mz("Nie mozna uruchomic trybu graficznego !"));
+  if (ui::StartGraphics() != host::kGraphOk)
+    runtime::FatalError(base::Mz("Nie mozna uruchomic trybu graficznego !"));
   const host::Video& video = host::video();
-  LogBootLine("Rozdzielczosc ekranu: " + base::NumberText(video.MaxX() + 1, 4) + "x" +
-              base::NumberText(video.MaxY() + 1, 3));
+  runtime::LogBootLine("Rozdzielczosc ekranu: " + base::NumberText(video.MaxX() + 1, 4) + "x" +
+                       base::NumberText(video.MaxY() + 1, 3));
 }
 
 void StartMouse() {
-  riff::IdleHook = riff::NoIdle;
+  runtime::IdleHook = runtime::NoIdle;
   ui::MouseStartup();
-  LogBootLine(std::string("Myszka: ") + (ui::Mouse.mousePresent ? "jest" : "nie ma") +
-              ", przyciskow: " + base::NumberText(ui::Mouse.buttonCount, 1));
+  runtime::LogBootLine(std::string("Myszka: ") + (ui::Mouse.mousePresent ? "jest" : "nie ma") +
+                       ", przyciskow: " + base::NumberText(ui::Mouse.buttonCount, 1));
 }
 
 }  // namespace
@@ -56,4 +57,4 @@ void StartupDiagnostics() {
   StartMouse();
 }
 
-}  // namespace platform
+}  // namespace driver

@@ -2,7 +2,7 @@
 // what was found written to the boot log.
 #pragma once
 
-namespace platform {
+namespace driver {
 
 // In order: ErrorExitProcedure installed and Ctrl-Break checking off; the free memory
 // logged; the graphics driver and font registered (failing: the end with error number
@@ -11,4 +11,4 @@ namespace platform {
 // the mouse started and its presence and buttons logged.
 void StartupDiagnostics();
 
-}  // namespace platform
+}  // namespace driver

@@ -1,7 +1,7 @@
+#include "driver/error_tone.h"
 #include "host/machine.h"
-#include "platform/fatal.h"
 
-namespace platform {
+namespace driver {
 
 // The caller waits through both tones; headless the speaker is silent but the
 // timing stays, so a run sounds and lasts the same with or without a window.
@@ -16,4 +16,4 @@ void ErrorTone() {
   speaker.NoSound();
 }
 
-}  // namespace platform
+}  // namespace driver

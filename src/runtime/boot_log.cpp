@@ -1,10 +1,10 @@
-#include "platform/boot_log.h"
+#include "runtime/boot_log.h"
 
 #include "host/machine.h"
-#include "platform/startup_directory.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
+#include "runtime/startup_directory.h"
 
-namespace platform {
+namespace runtime {
 
 // The search allows every attribute, so a read-only log is found and appended to
 // (which fails, losing the line) rather than created anew over it.
@@ -12,15 +12,15 @@ void LogBootLine(const base::String255& line) {
   const base::String255 name = StartupDirectory + "\\ORVABOOT.TXT";
   host::SearchRec search;
   const bool exists = host::dos().FindFirst(name.view(), host::attr::kAnyFile, search) == 0;
-  riff::TextFile log;
-  riff::AssignText(log, name);
+  runtime::TextFile log;
+  runtime::AssignText(log, name);
   if (exists)
-    riff::AppendText(log);
+    runtime::AppendText(log);
   else
-    riff::RewriteText(log);
-  riff::WriteLine(log, line);
-  riff::CloseText(log);
-  riff::IoResult();
+    runtime::RewriteText(log);
+  runtime::WriteLine(log, line);
+  runtime::CloseText(log);
+  runtime::IoResult();
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -4,9 +4,9 @@
 
 #include "base/short_string.h"
 
-namespace platform {
+namespace runtime {
 
 // Appends the line and CR LF; a log that cannot be written loses the line silently.
 void LogBootLine(const base::String255& line);
 
-}  // namespace platform
+}  // namespace runtime

@@ -1,8 +1,8 @@
-#include "riff/decimal.h"
+#include "runtime/decimal.h"
 
 #include <cstdint>
 
-namespace riff {
+namespace runtime {
 
 bool DecimalValue(std::string_view text, std::int32_t& value) {
   value = 0;
@@ -23,4 +23,4 @@ bool DecimalValue(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-}  // namespace riff
+}  // namespace runtime

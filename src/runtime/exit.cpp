@@ -1,22 +1,17 @@
-#include "platform/fatal.h"
+#include "runtime/exit.h"
 
 #include <cstdlib>
-#include <new>
-#include <string>
 
-#include "base/mazovia.h"
 #include "base/text.h"
 #include "host/machine.h"
-#include "host/run_time_errors.h"
-#include "platform/boot_log.h"
-#include "platform/graphics.h"
-#include "ui/input.h"
+#include "runtime/boot_log.h"
 
-namespace platform {
+namespace runtime {
 
 ExitProcedure ExitProc = nullptr;
 ExitProcedure SavedExitProc = nullptr;
 std::uint16_t ErrorNumber = 0;
+ScreenEndProcedure ScreenEndHook = NoScreenEnd;
 
 namespace {
 
@@ -24,43 +19,9 @@ constexpr int kMessageRow = 11;
 constexpr int kScreenColumns = 80;
 constexpr std::uint32_t kFatalMessageMs = 3000;
 
-[[noreturn]] void EndProcess() {
-  host::dos().Exit(0);
-  std::abort();  // Exit does not return; the compiler cannot see through the interface
-}
-
-// A fatal error may come before graphics started (the graphics start itself) or on a
-// machine without a screen; closing what is not open is a no-op, as on DOS.
-void ReturnToTextMode() {
-  if (!GraphicsRunning()) return;
-  host::video().Close();
-  host::video().RestoreTextMode();
-}
-
-void PutBackMouseAndVector() {
-  ui::MouseShutdown();
-  RestoreGlyphVector();
-}
-
-void WriteErrorReport() {
-  ErrorTone();
-  ReturnToTextMode();
-  PutBackMouseAndVector();
-  host::Console& console = host::console();
-  console.Clear();
-  console.WriteLine(std::string(base::Mz("Błąd numer: ")) + base::NumberText(ErrorNumber));
-  console.WriteLine("");
-  console.WriteLine(base::Mz("Przepraszamy, nie ma obsługi tego błędu w obecnej wersji programu"));
-}
-
-// What the run-time writes for a run-time error when no exit procedure is in force.
-void WriteRunTimeReport(std::uint16_t number) {
-  host::console().WriteLine("Runtime error " + base::NumberText(number));
-}
-
 // The run-time's end: the exit procedures in force, each taken out before it runs.
-// ErrorExitProcedure never returns; with none in force a run-time error leaves the
-// run-time's own short report.
+// The program's error exit procedure never returns; with none in force a run-time error
+// leaves the run-time's own short report.
 [[noreturn]] void RunTimeEnd(std::uint16_t number, bool run_time_error) {
   ErrorNumber = number;
   while (ExitProc) {
@@ -72,20 +33,22 @@ void WriteRunTimeReport(std::uint16_t number) {
   EndProcess();
 }
 
-void OnHeapExhausted() {
-  HeapError();
-}
-
 }  // namespace
 
-void InstallErrorExitProcedure() {
-  SavedExitProc = ExitProc;
-  ExitProc = ErrorExitProcedure;
+void EndProcess() {
+  host::dos().Exit(0);
+  std::abort();  // Exit does not return; the compiler cannot see through the interface
+}
+
+void WriteRunTimeReport(std::uint16_t number) {
+  host::console().WriteLine("Runtime error " + base::NumberText(number));
 }
 
 void RestoreExitProcedure() {
   ExitProc = SavedExitProc;
 }
+
+void NoScreenEnd() {}
 
 void ShowFatalMessage(const base::String255& message) {
   LogBootLine(message);
@@ -97,16 +60,12 @@ void ShowFatalMessage(const base::String255& message) {
   host::clock().DelayMs(kFatalMessageMs);
 }
 
+// Putting the saved exit procedure back touches nothing the screen's end sees, so the
+// screen goes first in one piece.
 void FatalError(const base::String255& message) {
-  ReturnToTextMode();
+  ScreenEndHook();
   RestoreExitProcedure();
-  PutBackMouseAndVector();
   ShowFatalMessage(message);
-  EndProcess();
-}
-
-void ErrorExitProcedure() {
-  WriteErrorReport();
   EndProcess();
 }
 
@@ -122,19 +81,4 @@ void HeapError() {
   RunTimeEnd(kHeapOverflow, true);
 }
 
-void ReportCaughtRunTimeError(std::uint16_t number) {
-  ErrorNumber = number;
-  if (ExitProc == &ErrorExitProcedure) {
-    ExitProc = nullptr;
-    WriteErrorReport();
-  } else {
-    WriteRunTimeReport(number);
-  }
-}
-
-void CatchRunTimeErrors() {
-  host::CatchRunTimeSignals(ReportCaughtRunTimeError);
-  std::set_new_handler(OnHeapExhausted);
-}
-
-}  // namespace platform
+}  // namespace runtime

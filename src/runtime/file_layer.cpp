@@ -1,4 +1,4 @@
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "host/machine.h"
 
-namespace riff {
+namespace runtime {
 
 std::uint8_t OpenMode = 2;
 
@@ -437,4 +437,4 @@ std::int32_t GuardedTrunc(float value) {
   return Guarded([value] { return Trunc(value); });
 }
 
-}  // namespace riff
+}  // namespace runtime

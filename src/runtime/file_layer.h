@@ -1,6 +1,6 @@
-// The file layer of the sound-file library: DOS-style data and text files with a
-// pending I/O error, and the guarded forms that mask interrupt line 5 at the
-// interrupt controller while they run.
+// The run-time's file and text layer, shared by the sound-file library and the program:
+// DOS-style data and text files with a pending I/O error, and the guarded forms that
+// mask interrupt line 5 at the interrupt controller while they run.
 //
 // Error model: no operation stops the program or reports anything. A failure leaves a
 // code pending; a later failure replaces it; IoResult/GuardedIoResult fetch and clear it.
@@ -16,7 +16,7 @@
 
 #include "base/short_string.h"
 
-namespace riff {
+namespace runtime {
 
 inline constexpr std::uint16_t kIoShortRead = 100;
 inline constexpr std::uint16_t kIoShortWrite = 101;
@@ -113,4 +113,4 @@ std::uint16_t GuardedIoResult();
 // Single-precision value to 32-bit integer, the fraction dropped (toward zero).
 std::int32_t GuardedTrunc(float value);
 
-}  // namespace riff
+}  // namespace runtime

@@ -1,10 +1,13 @@
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 
-namespace riff {
+namespace runtime {
 
 std::uint16_t LastFileError = 0;
 IdleProcedure IdleHook = NoIdle;
+ErrorBoxProcedure ErrorBoxHook = NoErrorBox;
 
 void NoIdle() {}
 
-}  // namespace riff
+void NoErrorBox(std::int16_t, const base::String255&, const base::String255&) {}
+
+}  // namespace runtime

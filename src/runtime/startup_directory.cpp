@@ -1,7 +1,7 @@
-#include "platform/startup_directory.h"
+#include "runtime/startup_directory.h"
 
-namespace platform {
+namespace runtime {
 
 base::ShortString<67> StartupDirectory;
 
-}  // namespace platform
+}  // namespace runtime

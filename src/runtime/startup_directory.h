@@ -6,8 +6,8 @@
 
 #include "base/short_string.h"
 
-namespace platform {
+namespace runtime {
 
 extern base::ShortString<67> StartupDirectory;
 
-}  // namespace platform
+}  // namespace runtime

@@ -1,11 +1,11 @@
-#include "platform/xms.h"
+#include "runtime/xms.h"
 
 #include <cstring>
 #include <vector>
 
 #include "host/machine.h"
 
-namespace platform {
+namespace runtime {
 
 bool XmsPresent = false;
 
@@ -93,4 +93,4 @@ std::uint8_t XmsCopyFromXms(std::uint16_t handle, std::uint32_t offset, void* de
   return Move(nullptr, destination, length);
 }
 
-}  // namespace platform
+}  // namespace runtime

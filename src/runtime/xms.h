@@ -7,7 +7,7 @@
 
 #include "host/xms.h"
 
-namespace platform {
+namespace runtime {
 
 // Result codes besides the driver's own (host/xms.h).
 inline constexpr std::uint8_t kXmsOk = 0;
@@ -30,4 +30,4 @@ std::uint8_t XmsCopyToXms(const void* source, std::uint16_t handle, std::uint32_
 std::uint8_t XmsCopyFromXms(std::uint16_t handle, std::uint32_t offset, void* destination,
                             std::uint32_t length);
 
-}  // namespace platform
+}  // namespace runtime

@@ -1,7 +1,7 @@
-// The modal dialogs: the decision dialog, the error box and the information dialog.
-// Texts are Mazovia; an empty second line means one line of text. Each dialog opens
-// centred over the screen, waits for the operator and closes again, giving back the
-// pixels under it, the viewport and the colour.
+// The decision dialog: a question with two to four answer buttons. Texts are Mazovia; an
+// empty second line means one line of text. It opens centred over the screen, waits for
+// the operator and closes again, giving back the pixels under it, the viewport and the
+// colour.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +21,5 @@ inline constexpr std::uint16_t kAnswerLeave = 10;     // "Opuść"; Esc in modes
 // other mode is 2.
 void AskDecision(const base::String255& text, const base::String255& second_line,
                  std::uint8_t mode);
-// The error box: the text with " !" appended, waits for "Opuść". On return LastFileError
-// is 0 and CurrentEvent is cleared.
-void ShowError(const base::String255& text, const base::String255& second_line);
-// The error box with the code's message when the text is empty.
-void ShowErrorCode(std::int16_t code, const base::String255& text,
-                   const base::String255& second_line);
-// The information dialog, waits for "Opuść". On return LastFileError is 0 and
-// CurrentEvent is cleared.
-void ShowInfo(const base::String255& text, const base::String255& second_line);
-
-// The message for an I/O result code of the file layer or one of the program's own;
-// "Przepraszamy, nie ma komentarza" for a code without one.
-base::String255 ErrorText(std::int16_t code);
 
 }  // namespace ui

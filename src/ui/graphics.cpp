@@ -1,10 +1,11 @@
-#include "platform/graphics.h"
+#include "ui/graphics.h"
 
 #include "host/machine.h"
 #include "ui/drawing.h"
 #include "ui/glyphs.h"
+#include "ui/input.h"
 
-namespace platform {
+namespace ui {
 
 const std::uint8_t* SavedGlyphVector = nullptr;
 bool GlyphVectorChanged = false;
@@ -60,4 +61,13 @@ bool GraphicsRunning() {
   return video != nullptr && video->Started();
 }
 
-}  // namespace platform
+void LeaveScreen() {
+  if (GraphicsRunning()) {
+    host::video().Close();
+    host::video().RestoreTextMode();
+  }
+  MouseShutdown();
+  RestoreGlyphVector();
+}
+
+}  // namespace ui

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace ui {
 
 // The vector 0x1F in force before StartGraphics changed it.
 extern const std::uint8_t* SavedGlyphVector;
@@ -23,5 +23,9 @@ void RestoreGlyphVector();
 void EndGraphics();
 // Graphics has started and not ended; false on a machine without a screen.
 bool GraphicsRunning();
+// The screen's part of every error end: text mode if graphics runs (closing what is not
+// open is a no-op, as on DOS: an end may come before graphics started or on a machine
+// without a screen), then the mouse shut down and the vector put back.
+void LeaveScreen();
 
-}  // namespace platform
+}  // namespace ui

@@ -1,32 +1,33 @@
 // The start-up diagnostics on the fake machine: the order of the steps, the three boot
 // log lines, and the graphics start that fails.
-#include "platform/diagnostics.h"
+#include "driver/diagnostics.h"
 
 #include <memory>
 
-#include "host/framebuffer.h"
-#include "platform/end_fixture.h"
-#include "riff/library_state.h"
+#include "driver/end_fixture.h"
+#include "driver/error_exit.h"
+#include "host/emulation/framebuffer.h"
+#include "runtime/library_state.h"
 #include "ui/glyphs.h"
 
 namespace {
 
-using platform_test::EndTest;
+using end_test::EndTest;
 
 void SomeIdleWork() {}
 
 class DiagnosticsTest : public EndTest {};
 
 TEST_F(DiagnosticsTest, StartsThePlatformAndLogsWhatItFound) {
-  riff::IdleHook = SomeIdleWork;
-  platform::StartupDiagnostics();
+  runtime::IdleHook = SomeIdleWork;
+  driver::StartupDiagnostics();
 
-  EXPECT_EQ(platform::ExitProc, &platform::ErrorExitProcedure);
-  EXPECT_EQ(platform::SavedExitProc, &platform_test::EarlierProcedure);
+  EXPECT_EQ(runtime::ExitProc, &driver::ErrorExitProcedure);
+  EXPECT_EQ(runtime::SavedExitProc, &end_test::EarlierProcedure);
   EXPECT_FALSE(fake_.dos().ctrl_break);
   EXPECT_TRUE(screen_.video->Started());
   EXPECT_EQ(screen_.vectors->table, ui::UpperGlyphTable.data());
-  EXPECT_EQ(riff::IdleHook, &riff::NoIdle);
+  EXPECT_EQ(runtime::IdleHook, &runtime::NoIdle);
   EXPECT_NE(screen_.mouse->handler, nullptr);
   EXPECT_EQ(fake_.console().log, std::vector<std::string>{"clear"}) << "the text screen";
   EXPECT_EQ(BootLog(), (std::vector<std::string>{"Dostepna pamiec RAM:   512000 B",
@@ -56,7 +57,7 @@ TEST_F(DiagnosticsTest, MemoryAndMouseLinesFollowWhatTheMachineHas) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    fake_.dos().Delete(platform_test::kBootLog);
+    fake_.dos().Delete(end_test::kBootLog);
     fake_.dos().mem_avail = row.free;
     if (row.driver) {
       screen_.mouse->present = row.answers;
@@ -65,12 +66,12 @@ TEST_F(DiagnosticsTest, MemoryAndMouseLinesFollowWhatTheMachineHas) {
       fake_.machine().mouse.reset();
     }
     ui::Mouse = {};
-    platform::StartupDiagnostics();
+    driver::StartupDiagnostics();
     const std::vector<std::string> log = BootLog();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0], row.memory_line);
     EXPECT_EQ(log[2], row.mouse_line);
-    platform::RestoreGlyphVector();
+    ui::RestoreGlyphVector();
   }
 }
 
@@ -86,13 +87,13 @@ class NoWindow : public host::Presenter {
 TEST_F(DiagnosticsTest, GraphicsThatCannotStartEndFatallyBeforeTheScreenLine) {
   fake_.machine().video = std::make_unique<host::Framebuffer>(
       screen_.vectors, "", std::make_unique<NoWindow>(), host::Presentation::kWindow);
-  EXPECT_EQ(ExitCodeOf([] { platform::StartupDiagnostics(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { driver::StartupDiagnostics(); }), 0);
   const std::string message = "Nie mozna uruchomic trybu graficznego !";
   EXPECT_EQ(BootLog(), (std::vector<std::string>{"Dostepna pamiec RAM:   512000 B", message}));
   EXPECT_EQ(screen_.vectors->sets, 0) << "the vector was never changed";
   EXPECT_TRUE(screen_.mouse->calls.empty()) << "the mouse was never started";
-  EXPECT_EQ(platform::ExitProc, &platform_test::EarlierProcedure);
-  EXPECT_FALSE(platform_test::earlier_procedure_ran);
+  EXPECT_EQ(runtime::ExitProc, &end_test::EarlierProcedure);
+  EXPECT_FALSE(end_test::earlier_procedure_ran);
   EXPECT_EQ(fake_.console().lines, std::vector<std::string>{message});
 }
 

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
 #include "host/machine.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/startup_directory.h"
+#include "runtime/exit.h"
+#include "runtime/startup_directory.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
 
-namespace platform_test {
+namespace end_test {
 
 inline constexpr char kBootLog[] = "C:\\AUDIO\\ORVABOOT.TXT";
 
@@ -31,16 +32,17 @@ class EndTest : public ::testing::Test {
     screen_.video->Close();  // text mode, as before the start-up diagnostics
     screen_.vectors->table = before_;
     fake_.dos().AddDirectory("C:\\AUDIO");
-    platform::StartupDirectory = "C:\\AUDIO";
-    platform::ExitProc = EarlierProcedure;
-    platform::SavedExitProc = nullptr;
+    runtime::StartupDirectory = "C:\\AUDIO";
+    runtime::ExitProc = EarlierProcedure;
+    runtime::SavedExitProc = nullptr;
     earlier_procedure_ran = false;
     ui::Mouse = {};
+    driver::InstallProgramHooks();
   }
   ~EndTest() override {
-    platform::RestoreGlyphVector();  // a test that did not end leaves no vector behind
-    platform::ExitProc = nullptr;
-    platform::SavedExitProc = nullptr;
+    ui::RestoreGlyphVector();  // a test that did not end leaves no vector behind
+    runtime::ExitProc = nullptr;
+    runtime::SavedExitProc = nullptr;
   }
 
   // Runs `end`, which must end the process; its exit code.
@@ -77,4 +79,4 @@ class EndTest : public ::testing::Test {
   const std::uint8_t before_[1024] = {};
 };
 
-}  // namespace platform_test
+}  // namespace end_test

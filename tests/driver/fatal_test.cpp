@@ -1,6 +1,7 @@
 // The program's error ends on the fake machine, and the run-time errors that reach the
 // exit procedure from real signals (in a child process).
-#include "platform/fatal.h"
+#include "driver/error_exit.h"
+#include "runtime/exit.h"
 
 #include <unistd.h>
 
@@ -8,13 +9,13 @@
 #include <string_view>
 
 #include "base/mazovia.h"
+#include "driver/diagnostics.h"
+#include "driver/end_fixture.h"
 #include "host/run_time_errors.h"
-#include "platform/diagnostics.h"
-#include "platform/end_fixture.h"
 
 namespace {
 
-using platform_test::EndTest;
+using end_test::EndTest;
 
 std::string Text(std::string_view mazovia) {
   return std::string(mazovia);
@@ -26,7 +27,7 @@ const std::string kApology =
 class FatalTest : public EndTest {
  protected:
   void StartUp() {
-    platform::StartupDiagnostics();
+    driver::StartupDiagnostics();
     fake_.console().log.clear();
     fake_.clock().delays.clear();
   }
@@ -36,9 +37,9 @@ TEST_F(FatalTest, FatalErrorAfterStartUpShowsTheMessageCentredForThreeSeconds) {
   StartUp();
   const std::string message =
       Text(base::Mz("Brak pamieci do zaladowania biblioteki dekompresji MP2"));
-  EXPECT_EQ(ExitCodeOf([&] { platform::FatalError(message); }), 0);
+  EXPECT_EQ(ExitCodeOf([&] { runtime::FatalError(message); }), 0);
   ExpectMachinePutBack();
-  EXPECT_EQ(platform::ExitProc, &platform_test::EarlierProcedure) << "the saved one is back";
+  EXPECT_EQ(runtime::ExitProc, &end_test::EarlierProcedure) << "the saved one is back";
   EXPECT_EQ(BootLog().back(), message);
   EXPECT_EQ(fake_.console().log, (std::vector<std::string>{"clear", "cursor 11 13", message}));
   EXPECT_EQ(fake_.clock().delays, std::vector<std::uint32_t>{3000});
@@ -55,7 +56,7 @@ TEST_F(FatalTest, FatalMessageColumnIsCentredOrLeftAlone) {
     SCOPED_TRACE(row.length);
     fake_.console().log.clear();
     const std::string message(row.length, 'x');
-    platform::ShowFatalMessage(message);
+    runtime::ShowFatalMessage(message);
     std::vector<std::string> expected{"clear"};
     if (row.cursor) expected.push_back(row.cursor);
     expected.push_back(message);
@@ -70,14 +71,14 @@ TEST_F(FatalTest, EndsWithANumberReportItAfterTheToneWithExitCodeZero) {
     void (*end)();
     const char* number;
   } rows[] = {
-      {"decoder reset", [] { platform::EndWithErrorNumber(0); }, "0"},
-      {"registration", [] { platform::EndWithErrorNumber(1); }, "1"},
-      {"range error", [] { platform::RangeError(); }, "201"},
-      {"heap error", [] { platform::HeapError(); }, "203"},
+      {"decoder reset", [] { runtime::EndWithErrorNumber(0); }, "0"},
+      {"registration", [] { runtime::EndWithErrorNumber(1); }, "1"},
+      {"range error", [] { runtime::RangeError(); }, "201"},
+      {"heap error", [] { runtime::HeapError(); }, "203"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    fake_.dos().Delete(platform_test::kBootLog);
+    fake_.dos().Delete(end_test::kBootLog);
     StartUp();
     screen_.speaker->tones.clear();
     EXPECT_EQ(ExitCodeOf(row.end), 0);
@@ -92,19 +93,19 @@ TEST_F(FatalTest, EndsWithANumberReportItAfterTheToneWithExitCodeZero) {
 }
 
 TEST_F(FatalTest, WithoutTheExitProcedureOnlyRunTimeErrorsLeaveAReport) {
-  platform::ExitProc = nullptr;
-  EXPECT_EQ(ExitCodeOf([] { platform::EndWithErrorNumber(1); }), 0);
+  runtime::ExitProc = nullptr;
+  EXPECT_EQ(ExitCodeOf([] { runtime::EndWithErrorNumber(1); }), 0);
   EXPECT_TRUE(fake_.console().log.empty());
-  EXPECT_EQ(ExitCodeOf([] { platform::RangeError(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { runtime::RangeError(); }), 0);
   EXPECT_EQ(fake_.console().log, std::vector<std::string>{"Runtime error 201"});
   EXPECT_TRUE(screen_.speaker->tones.empty());
 }
 
 TEST_F(FatalTest, CaughtRunTimeErrorIsReportedAndLeftToTheHostToEnd) {
   StartUp();
-  platform::ReportCaughtRunTimeError(platform::kDivisionByZero);
-  EXPECT_EQ(platform::ErrorNumber, 200);
-  EXPECT_EQ(platform::ExitProc, nullptr) << "taken out before it ran";
+  driver::ReportCaughtRunTimeError(runtime::kDivisionByZero);
+  EXPECT_EQ(runtime::ErrorNumber, 200);
+  EXPECT_EQ(runtime::ExitProc, nullptr) << "taken out before it ran";
   ExpectMachinePutBack();
   EXPECT_EQ(fake_.console().log,
             (std::vector<std::string>{"clear", Text(base::Mz("Błąd numer: 200")), "", kApology}));

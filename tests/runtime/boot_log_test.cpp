@@ -4,9 +4,9 @@
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
 #include "gtest/gtest.h"
-#include "platform/boot_log.h"
-#include "platform/startup_directory.h"
-#include "riff/file_layer.h"
+#include "runtime/boot_log.h"
+#include "runtime/file_layer.h"
+#include "runtime/startup_directory.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ class BootLogTest : public ::testing::Test {
     fake_.dos().AddDirectory("C:\\AUDIO");
     fake_.dos().AddDirectory("C:\\ELSEWHERE");
     fake_.dos().ChangeDirectory("C:\\ELSEWHERE");
-    platform::StartupDirectory = "C:\\AUDIO";
+    runtime::StartupDirectory = "C:\\AUDIO";
   }
   fakes::FakeMachine fake_;
 };
 
 TEST_F(BootLogTest, CreatesThenAppendsLinesInTheStartupDirectory) {
-  platform::LogBootLine("first");
-  platform::LogBootLine(base::Mz("Zwolniona pamięć"));
+  runtime::LogBootLine("first");
+  runtime::LogBootLine(base::Mz("Zwolniona pamięć"));
   EXPECT_EQ(fake_.dos().FileBytes(kBootLog),
             "first\r\n" + std::string(base::Mz("Zwolniona pamięć")) + "\r\n");
   EXPECT_FALSE(fake_.dos().Exists("C:\\ELSEWHERE\\ORVABOOT.TXT"));
@@ -44,7 +44,7 @@ TEST_F(BootLogTest, KeepsWhatEarlierRunsWroteWhateverTheLogsAttributes) {
     SCOPED_TRACE(row.name);
     fake_.dos().AddFile(kBootLog, "earlier run\r\n");
     fake_.dos().SetAttributes(kBootLog, row.attributes);
-    platform::LogBootLine("this run");
+    runtime::LogBootLine("this run");
     EXPECT_EQ(fake_.dos().FileBytes(kBootLog), "earlier run\r\nthis run\r\n");
   }
 }
@@ -59,13 +59,13 @@ TEST_F(BootLogTest, LogThatCannotBeWrittenLosesTheLineSilently) {
     SCOPED_TRACE(row.name);
     fake_.dos().AddFile(kBootLog, "old\r\n");
     fake_.dos().SetReadOnly(kBootLog, row.read_only);
-    if (row.startup_directory_missing) platform::StartupDirectory = "C:\\GONE";
-    platform::LogBootLine("lost");
+    if (row.startup_directory_missing) runtime::StartupDirectory = "C:\\GONE";
+    runtime::LogBootLine("lost");
     EXPECT_EQ(fake_.dos().FileBytes(kBootLog), "old\r\n");
-    EXPECT_EQ(riff::IoResult(), 0) << "no error may stay pending";
+    EXPECT_EQ(runtime::IoResult(), 0) << "no error may stay pending";
     EXPECT_EQ(fake_.dos().OpenHandles(), 0);
     fake_.dos().SetReadOnly(kBootLog, false);
-    platform::StartupDirectory = "C:\\AUDIO";
+    runtime::StartupDirectory = "C:\\AUDIO";
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/xms.h"
+#include "runtime/xms.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ class XmsTest : public ::testing::Test {
  protected:
   void Install(bool with_driver) {
     screen_ = fakes::InstallScreenFakes(fake_.machine(), {.mouse = false, .xms = with_driver});
-    platform::XmsInit();
+    runtime::XmsInit();
   }
   fakes::FakeMachine fake_;
   fakes::ScreenFakes screen_;
@@ -23,10 +23,10 @@ class XmsTest : public ::testing::Test {
 TEST_F(XmsTest, InitLinksUpperMemoryAndFindsTheDriver) {
   Install(true);
   EXPECT_TRUE(fake_.dos().UpperMemoryLink());
-  EXPECT_TRUE(platform::XmsPresent);
+  EXPECT_TRUE(runtime::XmsPresent);
   Install(false);
   EXPECT_TRUE(fake_.dos().UpperMemoryLink());
-  EXPECT_FALSE(platform::XmsPresent);
+  EXPECT_FALSE(runtime::XmsPresent);
 }
 
 TEST_F(XmsTest, AllocationRoundsUpToWholeKilobytes) {
@@ -39,7 +39,7 @@ TEST_F(XmsTest, AllocationRoundsUpToWholeKilobytes) {
     SCOPED_TRACE(row.bytes);
     screen_.xms->allocated_kilobytes.clear();
     std::uint16_t handle = 0;
-    platform::XmsAllocate(handle, row.bytes);
+    runtime::XmsAllocate(handle, row.bytes);
     ASSERT_EQ(screen_.xms->allocated_kilobytes.size(), 1u);
     EXPECT_EQ(screen_.xms->allocated_kilobytes[0], row.kilobytes);
   }
@@ -48,13 +48,13 @@ TEST_F(XmsTest, AllocationRoundsUpToWholeKilobytes) {
 TEST_F(XmsTest, OddCopyMovesAnEvenLengthAndKeepsTheBytes) {
   Install(true);
   std::uint16_t handle = 0;
-  ASSERT_EQ(platform::XmsAllocate(handle, 153), platform::kXmsOk);
+  ASSERT_EQ(runtime::XmsAllocate(handle, 153), runtime::kXmsOk);
   ASSERT_NE(handle, 0);
   // Exactly 153 bytes each, so that a move touching a 154th byte shows under ASan.
   std::vector<std::uint8_t> out(153), back(153, 0xEE);
   std::iota(out.begin(), out.end(), std::uint8_t{1});
-  EXPECT_EQ(platform::XmsCopyToXms(out.data(), handle, 0, 153), platform::kXmsOk);
-  EXPECT_EQ(platform::XmsCopyFromXms(handle, 0, back.data(), 153), platform::kXmsOk);
+  EXPECT_EQ(runtime::XmsCopyToXms(out.data(), handle, 0, 153), runtime::kXmsOk);
+  EXPECT_EQ(runtime::XmsCopyFromXms(handle, 0, back.data(), 153), runtime::kXmsOk);
   ASSERT_EQ(screen_.xms->moves.size(), 2u);
   for (const host::XmsMove& move : screen_.xms->moves) EXPECT_EQ(move.length, 154u);
   EXPECT_EQ(screen_.xms->moves[0].source_handle, 0);
@@ -67,10 +67,10 @@ TEST_F(XmsTest, OddCopyMovesAnEvenLengthAndKeepsTheBytes) {
 TEST_F(XmsTest, EvenCopyGoesStraightBetweenTheBlocks) {
   Install(true);
   std::uint16_t handle = 0;
-  ASSERT_EQ(platform::XmsAllocate(handle, 2048), platform::kXmsOk);
+  ASSERT_EQ(runtime::XmsAllocate(handle, 2048), runtime::kXmsOk);
   std::vector<std::uint8_t> out(100, 0x5A), back(100, 0);
-  EXPECT_EQ(platform::XmsCopyToXms(out.data(), handle, 1000, 100), platform::kXmsOk);
-  EXPECT_EQ(platform::XmsCopyFromXms(handle, 1000, back.data(), 100), platform::kXmsOk);
+  EXPECT_EQ(runtime::XmsCopyToXms(out.data(), handle, 1000, 100), runtime::kXmsOk);
+  EXPECT_EQ(runtime::XmsCopyFromXms(handle, 1000, back.data(), 100), runtime::kXmsOk);
   ASSERT_EQ(screen_.xms->moves.size(), 2u);
   EXPECT_EQ(screen_.xms->moves[0].length, 100u);
   EXPECT_EQ(screen_.xms->moves[0].source_offset, reinterpret_cast<std::uintptr_t>(out.data()));
@@ -82,15 +82,15 @@ TEST_F(XmsTest, EvenCopyGoesStraightBetweenTheBlocks) {
 TEST_F(XmsTest, WithoutADriverNothingIsCalled) {
   Install(false);
   std::uint16_t handle = 77;
-  EXPECT_EQ(platform::XmsAllocate(handle, 100), platform::kXmsNoDriver);
+  EXPECT_EQ(runtime::XmsAllocate(handle, 100), runtime::kXmsNoDriver);
   EXPECT_EQ(handle, 0);
   std::uint8_t bytes[4] = {};
-  EXPECT_EQ(platform::XmsCopyToXms(bytes, 0, 0, 4), host::kXmsInvalidDestHandle);
-  EXPECT_EQ(platform::XmsCopyFromXms(0, 0, bytes, 4), host::kXmsInvalidSourceHandle);
-  EXPECT_EQ(platform::XmsCopyToXms(bytes, 5, 0, 4), platform::kXmsNoDriver);
-  EXPECT_EQ(platform::XmsCopyFromXms(5, 0, bytes, 4), platform::kXmsNoDriver);
+  EXPECT_EQ(runtime::XmsCopyToXms(bytes, 0, 0, 4), host::kXmsInvalidDestHandle);
+  EXPECT_EQ(runtime::XmsCopyFromXms(0, 0, bytes, 4), host::kXmsInvalidSourceHandle);
+  EXPECT_EQ(runtime::XmsCopyToXms(bytes, 5, 0, 4), runtime::kXmsNoDriver);
+  EXPECT_EQ(runtime::XmsCopyFromXms(5, 0, bytes, 4), runtime::kXmsNoDriver);
   handle = 5;
-  platform::XmsFree(handle);
+  runtime::XmsFree(handle);
   EXPECT_EQ(handle, 0);
 }
 
@@ -98,20 +98,20 @@ TEST_F(XmsTest, DriverErrorsComeBackAndHandleZeroIsRefused) {
   Install(true);
   std::uint16_t handle = 9;
   screen_.xms->fail_next_allocate = host::kXmsOutOfMemory;
-  EXPECT_EQ(platform::XmsAllocate(handle, 4096), host::kXmsOutOfMemory);
+  EXPECT_EQ(runtime::XmsAllocate(handle, 4096), host::kXmsOutOfMemory);
   EXPECT_EQ(handle, 0);
 
-  ASSERT_EQ(platform::XmsAllocate(handle, 4096), platform::kXmsOk);
+  ASSERT_EQ(runtime::XmsAllocate(handle, 4096), runtime::kXmsOk);
   std::uint8_t bytes[4] = {};
   screen_.xms->fail_next_move = host::kXmsInvalidLength;
-  EXPECT_EQ(platform::XmsCopyToXms(bytes, handle, 0, 4), host::kXmsInvalidLength);
+  EXPECT_EQ(runtime::XmsCopyToXms(bytes, handle, 0, 4), host::kXmsInvalidLength);
   screen_.xms->calls.clear();
-  EXPECT_EQ(platform::XmsCopyToXms(bytes, 0, 0, 4), host::kXmsInvalidDestHandle);
-  EXPECT_EQ(platform::XmsCopyFromXms(0, 0, bytes, 4), host::kXmsInvalidSourceHandle);
+  EXPECT_EQ(runtime::XmsCopyToXms(bytes, 0, 0, 4), host::kXmsInvalidDestHandle);
+  EXPECT_EQ(runtime::XmsCopyFromXms(0, 0, bytes, 4), host::kXmsInvalidSourceHandle);
   EXPECT_TRUE(screen_.xms->calls.empty());
 
   const std::uint16_t allocated = handle;
-  platform::XmsFree(handle);
+  runtime::XmsFree(handle);
   EXPECT_EQ(handle, 0);
   ASSERT_EQ(screen_.xms->freed_handles.size(), 1u);
   EXPECT_EQ(screen_.xms->freed_handles[0], allocated);

@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "ui/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class GraphicsTest : public ::testing::Test {
 };
 
 TEST_F(GraphicsTest, StartSetsTheMetricsTheLayoutsRelyOn) {
-  ASSERT_EQ(platform::StartGraphics(), host::kGraphOk);
+  ASSERT_EQ(ui::StartGraphics(), host::kGraphOk);
   EXPECT_EQ(ui::StepX, 8);
   EXPECT_EQ(ui::StepY, 8);
   EXPECT_EQ(ui::CellWidth, 6.4f);
@@ -32,22 +32,22 @@ TEST_F(GraphicsTest, StartSetsTheMetricsTheLayoutsRelyOn) {
   EXPECT_EQ(std::trunc(48 / static_cast<double>(ui::CellHeight)), 9);
   EXPECT_EQ(std::trunc(24 / static_cast<double>(ui::CellHeight)), 4);
   EXPECT_EQ(std::trunc(320 / static_cast<double>(ui::CellWidth)), 49);
-  platform::EndGraphics();
+  ui::EndGraphics();
 }
 
 TEST_F(GraphicsTest, TheGlyphVectorIsSavedAndPutBack) {
-  ASSERT_EQ(platform::StartGraphics(), host::kGraphOk);
+  ASSERT_EQ(ui::StartGraphics(), host::kGraphOk);
   EXPECT_EQ(screen_.vectors->table, ui::UpperGlyphTable.data());
-  platform::EndGraphics();
+  ui::EndGraphics();
   EXPECT_EQ(screen_.vectors->table, before_);
   EXPECT_FALSE(screen_.video->Started());
   const int sets = screen_.vectors->sets;
-  platform::RestoreGlyphVector();  // a second end leaves it alone
+  ui::RestoreGlyphVector();  // a second end leaves it alone
   EXPECT_EQ(screen_.vectors->sets, sets);
 }
 
 TEST_F(GraphicsTest, PolishLettersAreDrawnWithTheProgramsGlyphs) {
-  ASSERT_EQ(platform::StartGraphics(), host::kGraphOk);
+  ASSERT_EQ(ui::StartGraphics(), host::kGraphOk);
   host::Video& video = *screen_.video;
   video.SetColour(15);
   video.MoveTo(100, 50);
@@ -57,11 +57,11 @@ TEST_F(GraphicsTest, PolishLettersAreDrawnWithTheProgramsGlyphs) {
       const bool set = ui::UpperGlyphTable[(0xA7 - 128) * 8 + row] & (0x80 >> col);
       EXPECT_EQ(video.Pixel(100 + col, 50 + row), set ? 15 : 0) << row << "," << col;
     }
-  platform::EndGraphics();
+  ui::EndGraphics();
 }
 
 TEST_F(GraphicsTest, ButtonFaceBecomesGrey) {
-  platform::SetButtonGrey();
+  ui::SetButtonGrey();
   const host::RgbColour grey = screen_.video->PaletteEntry(5);
   EXPECT_EQ(grey.r, 162);
   EXPECT_EQ(grey.g, 162);

@@ -2,7 +2,7 @@
 // a blank eighth column so that texts keep one pixel between letters.
 #include <array>
 
-#include "host/fonts.h"
+#include "host/emulation/font8x8.h"
 
 namespace host {
 

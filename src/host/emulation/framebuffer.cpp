@@ -1,4 +1,4 @@
-#include "host/framebuffer.h"
+#include "host/emulation/framebuffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/fonts.h"
-#include "host/png_writer.h"
+#include "host/emulation/font8x8.h"
+#include "host/emulation/png_file.h"
+#include "host/emulation/stroked_font.h"
 
 namespace host {
 

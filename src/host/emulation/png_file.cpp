@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "host/emulation/png_file.h"
 
 #include <png.h>
 

@@ -3,7 +3,7 @@
 // dialogs' icon letters ("?", "!" and "i") are shaped to sit in their discs at size 7.
 #include <array>
 
-#include "host/fonts.h"
+#include "host/emulation/stroked_font.h"
 
 namespace host {
 

@@ -1,16 +1,10 @@
-// The two fonts the framebuffer draws with, both of the program's own design: the
-// adapter's 8 x 8 glyphs for characters 0..127 (the upper half comes through vector
-// 0x1F) and the small stroked font.
+// The small stroked font the framebuffer draws text with, of the program's own design.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 namespace host {
-
-// 8 bytes for character c (c < 128), top row first, MSB leftmost. Control characters
-// are blank.
-const std::uint8_t* LowerGlyph(std::uint8_t c);
 
 // A stroked glyph on a design grid: x grows right from the origin, y grows down from
 // the top of the character cell; capitals span kStrokeCapTop..kStrokeBaseline.

@@ -1,4 +1,4 @@
-#include "host/xms_memory.h"
+#include "host/emulation/xms_memory.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host/linux_console.h"
+#include "host/linux/linux_console.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "host/linux_dos.h"
+#include "host/linux/linux_dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>

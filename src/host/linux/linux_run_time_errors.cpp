@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/linux/terminal_keys.h"
 #include "host/run_time_errors.h"
-#include "host/terminal_keys.h"
 
 namespace host {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <utility>
 
-#include "host/framebuffer.h"
+#include "host/emulation/framebuffer.h"
+#include "host/emulation/xms_memory.h"
+#include "host/linux/sdl_window.h"
+#include "host/linux/terminal_keys.h"
 #include "host/machine.h"
-#include "host/sdl_window.h"
-#include "host/terminal_keys.h"
-#include "host/xms_memory.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/linux_console.h"
-#include "host/linux_dos.h"
+#include "host/linux/linux_console.h"
+#include "host/linux/linux_dos.h"
 #include "host/machine.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/sdl_window.h"
+#include "host/linux/sdl_window.h"
 
 #include <SDL.h>
 

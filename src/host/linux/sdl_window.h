@@ -12,7 +12,7 @@
 #include <deque>
 #include <vector>
 
-#include "host/framebuffer.h"
+#include "host/emulation/framebuffer.h"
 #include "host/mouse.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/terminal_keys.h"
+#include "host/linux/terminal_keys.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fakes/fake_screen.h"
-#include "host/fonts.h"
-#include "host/framebuffer.h"
+#include "host/emulation/font8x8.h"
+#include "host/emulation/framebuffer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fakes/fake_screen.h"
-#include "host/framebuffer.h"
-#include "host/png_writer.h"
+#include "host/emulation/framebuffer.h"
+#include "host/emulation/png_file.h"
 
 namespace {
 

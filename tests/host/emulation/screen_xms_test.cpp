@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "host/xms_memory.h"
+#include "host/emulation/xms_memory.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // When the screen's texts are mirrored to standard error.
-#include "host/linux_console.h"
+#include "host/linux/linux_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Linux Dos on a temporary directory tree standing in for drive C:.
-#include "host/linux_dos.h"
+#include "host/linux/linux_dos.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/key_mapping.h"
-#include "host/terminal_keys.h"
+#include "host/linux/terminal_keys.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/emulation/png_file.h"
 #include "host/machine.h"
-#include "host/png_writer.h"
 #include "support/xvfb.h"
 
 namespace {
