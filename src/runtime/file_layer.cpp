@@ -437,4 +437,10 @@ std::int32_t GuardedTrunc(float value) {
   return Guarded([value] { return Trunc(value); });
 }
 
+void ResetFileLayer() {
+  OpenMode = 2;
+  pending_error = 0;
+  guard_depth = 0;
+}
+
 }  // namespace runtime
