@@ -328,9 +328,10 @@ TEST_F(LibraryTest, ResetStartsAfresh) {
   const Bytes expected = Joined(DecodeAsTheBatch(change).frames);
   for (const char* before : {"ST48.MP2", "MONO32.MP2", "CHANGE.MP2"}) {
     SCOPED_TRACE(before);
-    const Bytes first = ReadBytes(Fixture(before));
+    Bytes first = ReadBytes(Fixture(before));
+    first.resize(3000);
     Decoded part;
-    BatchDriver driver(Bytes(first.begin(), first.begin() + 3000), 2048, 0, false);
+    BatchDriver driver(first, 2048, 0, false);
     ASSERT_TRUE(driver.Next(part));
     EXPECT_NE(ReportedFormat(0).first, 0);
     EXPECT_EQ(Joined(DecodeAsTheBatch(change).frames), expected);
