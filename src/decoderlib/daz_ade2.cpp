@@ -269,7 +269,13 @@ std::uint16_t FindFrame(Stream& s) {
       case Held::kNeedsInput:
         break;
     }
-    if (HandNextFrame(s)) continue;
+    if (HandNextFrame(s)) {
+      // All the whole frames held go at once: libmpg123 then asks for more only once
+      // a refill.
+      while (HandNextFrame(s)) {
+      }
+      continue;
+    }
     // libmpg123 holds its first frame until it sees the next header: at the end one
     // is given, a copy of the last, so that the last whole frame comes out too.
     if (s.ended && s.handed_any && !s.flushed) {
