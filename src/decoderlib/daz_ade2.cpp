@@ -73,12 +73,14 @@ std::uint16_t Reset(Stream& s) {
 
 // ---- Free format ----------------------------------------------------------------------
 
-// Layer II's bit-allocation table for a bit rate per channel, as encoders choose it.
+// Layer II's bit-allocation table for a bit rate per channel (kbit/s): the standard one
+// at the standard rates, and between them that of the next standard rate up, as
+// encoders choose for free format (twolame at 88 kbit/s per channel takes the table of
+// 96).
 int AllocationTable(std::uint32_t rate, std::uint32_t per_channel) {
-  if ((rate == 48000 && per_channel >= 56) || (per_channel >= 56 && per_channel <= 80)) return 0;
-  if (rate != 48000 && per_channel >= 96) return 1;
-  if (rate != 32000 && per_channel <= 48) return 2;
-  return 3;
+  if (per_channel <= 48) return rate == 32000 ? 3 : 2;
+  if (per_channel <= 80 || rate == 48000) return 0;
+  return 1;
 }
 
 // libmpg123 picks Layer II's bit-allocation table by the bit-rate index and takes index 0

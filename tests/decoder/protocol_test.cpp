@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -396,6 +397,32 @@ TEST_F(LibraryTest, FreeFormatDecodesAsItsStandardTwin) {
     for (std::size_t i = 0; i < twin.size(); ++i)
       ASSERT_EQ(run.frames[i], twin[i]) << "frame " << i;
   }
+}
+
+// Signal to noise of `decoded` against `reference`, in dB.
+double SignalToNoise(const std::vector<std::int16_t>& decoded,
+                     const std::vector<std::int16_t>& reference) {
+  double signal = 0;
+  double noise = 0;
+  for (std::size_t i = 0; i < std::min(decoded.size(), reference.size()); ++i) {
+    const double wanted = reference[i];
+    const double error = decoded[i] - wanted;
+    signal += wanted * wanted;
+    noise += error * error;
+  }
+  return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+// A free-format rate that no header can name (176 kbit/s, 88 per channel) has no twin:
+// its decode must be the signal its twin at 192 kbit/s holds, within the coding noise.
+// libmpg123 alone gives noise louder than the signal.
+TEST_F(LibraryTest, FreeFormatBetweenTheStandardRatesDecodesToItsSignal) {
+  const std::vector<std::int16_t> ours =
+      Samples(DecodeAsTheBatch(ReadBytes(Fixture("FREE176.MP2"))).frames);
+  const std::vector<std::int16_t> twin = Samples(ReferenceFrames(Fixture("TWIN44.MP2")));
+  ASSERT_EQ(ours.size(), twin.size());
+  EXPECT_GT(SignalToNoise(ours, twin), 40.0);
+  EXPECT_LT(SignalToNoise(Samples(ReferenceFrames(Fixture("FREE176.MP2"))), twin), 10.0);
 }
 
 // Whatever comes before the first real frame is passed over: the PCM is libmpg123's
