@@ -12,7 +12,7 @@
 
 namespace soundfile {
 
-using riff::DataFile;
+using runtime::DataFile;
 
 std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last) {
   if (first > 16) {
@@ -61,10 +61,10 @@ std::int32_t StreamStart(FileKind kind, const base::String255& path) {
   // bytes and reported as fine.
   std::int32_t size = 0;
   std::int32_t position = 0;
-  const std::uint8_t mode = OpenMode;
-  OpenMode = 0;
+  const std::uint8_t mode = runtime::OpenMode;
+  runtime::OpenMode = 0;
   riff::FindChunk(path, "data", size, position);
-  OpenMode = mode;
+  runtime::OpenMode = mode;
   return position;
 }
 
@@ -81,15 +81,15 @@ SearchWindow Window;
 
 // Reads the window from `position` on. At least the four header bytes are read, as a
 // short file always was: bytes that cannot be read stay 0, the failure pending.
-void ReadWindow(DataFile& file, std::int32_t position, std::int32_t file_size, FileKind kind,
-                std::uint8_t key) {
+void ReadWindow(runtime::DataFile& file, std::int32_t position, std::int32_t file_size,
+                FileKind kind, std::uint8_t key) {
   const std::int32_t left = file_size - position;
   Window.size = left < 4 ? 4 : std::min<std::size_t>(static_cast<std::size_t>(left), kSearchBytes);
   Window.at_end = position + static_cast<std::int32_t>(Window.size) >= file_size;
   Window.bytes.fill(0);
-  riff::GuardedSeek(file, position);
-  IdleHook();
-  riff::GuardedBlockRead(file, Window.bytes.data(), static_cast<std::uint16_t>(Window.size));
+  runtime::GuardedSeek(file, position);
+  runtime::IdleHook();
+  runtime::GuardedBlockRead(file, Window.bytes.data(), static_cast<std::uint16_t>(Window.size));
   if (kind == FileKind::kMps)
     for (std::size_t i = 0; i < Window.size; ++i) MpsTransformByte(key, Window.bytes[i]);
 }
@@ -124,9 +124,9 @@ std::int32_t WaveDataStart() {
 // bare stream, a RIFF WAVE wrapper), past junk and cut frames. Where no header is
 // confirmed by the next one, the stream's first four bytes.
 std::array<std::uint8_t, 4> FirstFrameHeader(FileKind kind, std::uint8_t key,
-                                             const base::String255& path, DataFile& file) {
+                                             const base::String255& path, runtime::DataFile& file) {
   std::int32_t start = StreamStart(kind, path);
-  const std::int32_t file_size = riff::GuardedFileSize(file);
+  const std::int32_t file_size = runtime::GuardedFileSize(file);
   ReadWindow(file, start, file_size, kind, key);
   const auto move_to = [&](std::int32_t offset) {
     if (offset <= 0 || start + offset > file_size - 4) return;
@@ -162,10 +162,10 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
     if (kind == FileKind::kMps)
       SplitMpsField(static_cast<std::int32_t>(header.Get32(kWavByteRateAt)), record);
   }
-  DataFile file;
-  riff::GuardedAssign(file, path);
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, path);
   OpenMode = 0;
-  riff::GuardedReset(file, 1);
+  runtime::GuardedReset(file, 1);
   OpenMode = 2;
   const FrameFormat format = DecodeFrameHeader(FirstFrameHeader(kind, record.MpsKey, path, file));
 
@@ -182,11 +182,11 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   // count passes through single precision.
   const std::int32_t bytes = has_wav_header
                                  ? static_cast<std::int32_t>(header.Get32(kWavDataLengthAt))
-                                 : riff::GuardedFileSize(file);
-  record.DataWords = riff::GuardedTrunc(static_cast<float>(bytes / 2.0));
+                                 : runtime::GuardedFileSize(file);
+  record.DataWords = runtime::GuardedTrunc(static_cast<float>(bytes / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
-  riff::GuardedClose(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::GuardedClose(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
 
   if (with_description == 1) ReadMpegDescription(kind, record, path);
 }
