@@ -38,10 +38,10 @@ constexpr std::uint8_t kYesNoMode = 2;
 // A refill brings at most 2048 bytes, about twenty Layer II frames of the smallest kind;
 // a library that answers this often without asking for input or giving PCM is stuck.
 constexpr std::int32_t kMaxFruitlessCalls = 64;
-// The most PCM a byte of MPEG audio decodes to, generously: the shortest frames (24
-// bytes of Layer III at 8 kbit/s) give 192 bytes of 16-bit stereo per byte, also after
-// a lower rate is converted to the file's first one; twice that leaves room for free
-// format. One frame more than that is allowed.
+// The most PCM a byte of MPEG audio decodes to, generously: a stream of 8 kbit/s, the
+// lowest bit rate a header names, brings 1000 bytes a second, and 16-bit stereo at
+// 48 kHz, the most a file's format can be, takes 192,000; twice that leaves room for
+// free format below 8 kbit/s. One frame more than that is allowed.
 constexpr std::int64_t kMaxPcmPerFedByte = 384;
 constexpr std::int64_t kPcmAllowance = 4608;
 
