@@ -113,8 +113,11 @@ enum class Verdict : std::uint8_t { kCounts, kFails, kUndecided };
 // confirmed by the header after that one where the data reach it.
 inline Verdict FreeFormatLength(const std::uint8_t* data, std::size_t size, bool at_end,
                                 std::size_t p, const MpegHeader& h, std::uint32_t& length) {
+  // Free format is for rates the headers cannot name, never below half the lowest one.
+  const std::size_t row = (h.layer - 1u) + (h.mpeg1() ? 0u : 3u);
+  const std::size_t shortest = h.LengthAt(MpegBitRates[row * 15 + 1]) / 2;
   const std::size_t last = p + kMaxFreeFrameBytes;
-  for (std::size_t q = p + 4; q < last; ++q) {
+  for (std::size_t q = p + shortest; q < last; ++q) {
     if (q + 4 > size) return at_end ? Verdict::kFails : Verdict::kUndecided;
     const MpegHeader next = ParseMpegHeader(data + q);
     if (!SameMpegStream(h, next)) continue;

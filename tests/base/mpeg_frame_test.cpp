@@ -99,6 +99,9 @@ TEST(MpegHeader, FirstFrameCountsWhenTheNextFollowsAtItsLength) {
        200, 0},
       {"junk only, more may follow", Bytes(50, 0x5A), false, Search::kNeedMore, 47, 0},
       {"free format", Bytes(33, 0) + free_format, true, Search::kFound, 33, 500},
+      // Never measured shorter than at half the lowest bit rate (72 bytes here).
+      {"free format, 40-byte frames taken two at a time", Frames({0xFF, 0xFD, 0x08, 0x00}, 6, 40),
+       true, Search::kFound, 0, 80},
       {"free format, the third header not yet there",
        Bytes(free_format.begin(), free_format.begin() + 700), false, Search::kNeedMore, 0, 0},
   };
