@@ -63,12 +63,4 @@ std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine) {
   return previous;
 }
 
-std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
-  auto machine = std::make_unique<Machine>();
-  AddLinuxSystemServices(*machine, argc, argv);
-  AddLinuxScreenServices(*machine);
-  AddLinuxDecoderLoader(*machine);
-  return machine;
-}
-
 }  // namespace host

@@ -1,0 +1,13 @@
+#include "host/machine.h"
+
+namespace host {
+
+std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
+  auto machine = std::make_unique<Machine>();
+  AddLinuxSystemServices(*machine, argc, argv);
+  AddLinuxScreenServices(*machine);
+  AddLinuxDecoderLoader(*machine);
+  return machine;
+}
+
+}  // namespace host
