@@ -330,14 +330,12 @@ namespace {
 
 constexpr std::uint8_t kGuardedLine = 5;
 constexpr std::uint8_t kMaskBit = 1 << kGuardedLine;
-constexpr bool kMaskingEnabled = true;
-constexpr bool kGuardSuspended = false;
 
 std::int16_t guard_depth = 0;
 
 // A machine without an interrupt controller gets a guard that only counts.
 bool MaskingPossible() {
-  return kMaskingEnabled && !kGuardSuspended && host::CurrentMachine().pic != nullptr;
+  return host::CurrentMachine().pic != nullptr;
 }
 
 }  // namespace
