@@ -114,9 +114,12 @@ bool FindAndDecodeFrame(riff::DataFile& mp2) {
 }
 
 // After a "~Nie" the decoding goes on; the "Przerwij" button is drawn at rest again.
+// The operator's stop (the window closed, a signal) is a confirmed abort, also while
+// the question is up.
 bool AbortConfirmed() {
+  if (host::OperatorStopRaised()) return true;
   ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
-  if (ui::CurrentEvent.code == ui::kAnswerYes) return true;
+  if (ui::CurrentEvent.code == ui::kAnswerYes || host::OperatorStopRaised()) return true;
   ui::ReleaseButton(ui::AbortButton);
   return false;
 }
@@ -129,7 +132,7 @@ void DecodeLoop(riff::DataFile& mp2, riff::DataFile& wav) {
   decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
   for (;;) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
-    if (ui::PollAbort() && AbortConfirmed()) return;
+    if ((ui::PollAbort() || host::OperatorStopRaised()) && AbortConfirmed()) return;
     if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return;
     if (BatchFile.frame_pending) {
       const auto bytes = std::min<std::uint16_t>(
@@ -258,7 +261,8 @@ void RunBatch() {
   host::SearchRec search;
   std::uint16_t found = host::dos().FindFirst((Settings.Mp2Directory + "\\*.MP2").view(),
                                               host::attr::kReadOnly | host::attr::kArchive, search);
-  while (found == 0) {
+  // After the operator's stop no further file is started.
+  while (found == 0 && !host::OperatorStopRaised()) {
     ConvertFile(search.found.name);
     found = host::dos().FindNext(search);
     if (Settings.DeleteWav) DeleteWav();
