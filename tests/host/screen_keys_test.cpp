@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "host/key_mapping.h"
+#include "host/machine.h"
 #include "host/terminal_keys.h"
 
 namespace {
@@ -126,6 +129,33 @@ TEST(TerminalKeys, PipedInputGivesItsKeysThenEnds) {
   EXPECT_TRUE(keys.Ended());
   EXPECT_EQ(keys.Read(), 0);
   close(fds[0]);
+}
+
+// A raw terminal (a pseudo-terminal here): Alt+letter arrives whole, and the interrupt
+// key, which sends no signal in raw mode, is the operator's stop.
+TEST(TerminalKeys, OnARawTerminalAltComesWholeAndTheInterruptKeyIsTheStop) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  host::LowerOperatorStop();
+  {
+    host::TerminalKeys keys(slave);
+    EXPECT_FALSE(keys.Available());  // the first look makes it raw
+    const std::string typed = "\x1bt\x03";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    keys.Wait(5000);  // until the bytes are there
+    std::vector<std::uint16_t> got;
+    while (keys.Available()) got.push_back(keys.Read());
+    EXPECT_EQ(got, std::vector<std::uint16_t>{0x1400});
+    EXPECT_TRUE(host::OperatorStopRaised());
+  }
+  host::RestoreTerminal();
+  host::LowerOperatorStop();
+  close(slave);
+  close(master);
 }
 
 }  // namespace
