@@ -237,9 +237,6 @@ bool SdlWindow::Open() {
   SDL_LogSetOutputFunction(SilentSdlLog, nullptr);
   // The program decides what Ctrl+C and termination mean, not SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The window's own pixels, without a GL context: a 16-colour picture needs none, and
-  // making one costs more than all the pictures of a conversion.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without a Wayland display, trying one only makes its library complain on stderr.
   if (!SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -247,6 +244,11 @@ bool SdlWindow::Open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // On X the window's own pixels, without a GL context: a 16-colour picture needs none,
+  // and making one costs more than all the pictures of a conversion. Elsewhere (Wayland)
+  // SDL may need one to have pixels at all.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = std::clamp(std::min(usable.w / kScreenWidth, usable.h / kScreenHeight), 1, 2);
