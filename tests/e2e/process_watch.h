@@ -1,15 +1,19 @@
 // Watching a program started with Drive::Start: whether it has ended, the CPU it used,
-// a bounded wait for its end, and its process when it runs under script(1).
+// a bounded wait for its end, its process when it runs under script(1), and the
+// terminal settings that script's shell printed around it.
 #pragma once
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_run.h"
 
@@ -52,6 +56,19 @@ inline pid_t ProgramUnder(pid_t ancestor) {
     }
   }
   return 0;
+}
+
+// The lines of `stty -g`: colon-separated hexadecimal fields.
+inline std::vector<std::string> TerminalSettings(const std::string& output) {
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::count(line.begin(), line.end(), ':') >= 10 &&
+        std::all_of(line.begin(), line.end(), [](char c) { return c == ':' || isxdigit(c); }))
+      found.push_back(line);
+  }
+  return found;
 }
 
 // Ends a program that would not end by itself, so that the test fails instead of hanging.

@@ -51,19 +51,6 @@ const LongSource& Long() {
   return source;
 }
 
-// The lines of `stty -g`: colon-separated hexadecimal fields.
-std::vector<std::string> TerminalSettings(const std::string& output) {
-  std::vector<std::string> found;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (std::count(line.begin(), line.end(), ':') >= 10 &&
-        std::all_of(line.begin(), line.end(), [](char c) { return c == ':' || isxdigit(c); }))
-      found.push_back(line);
-  }
-  return found;
-}
-
 // SIGINT, SIGTERM or SIGHUP while A of A and B is decoded on a terminal: A ends as a
 // confirmed abort ends it, B is never started, the terminal is as it was, and the
 // program ends normally (the closing dialog does not wait).
@@ -97,7 +84,7 @@ TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
     kill(program, row.signal_number);
     const e2e::RunResult run = e2e::FinishWithin(drive, script, 60);
     EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
-    const std::vector<std::string> settings = TerminalSettings(run.output);
+    const std::vector<std::string> settings = e2e::TerminalSettings(run.output);
     ASSERT_EQ(settings.size(), 2u) << run.output;
     EXPECT_EQ(settings[0], settings[1]) << "the terminal put back";
 
