@@ -85,9 +85,9 @@ void AddLinuxSystemServices(Machine& machine, int argc, char** argv);
 void AddLinuxScreenServices(Machine& machine);
 void AddLinuxDecoderLoader(Machine& machine);
 
-// The process's outside stops (linux_signals.cpp): SIGINT, SIGTERM and SIGHUP raise the
-// operator's stop; SIGPIPE is ignored, so what cannot be written to a closed pipe is
-// dropped instead of ending the run.
+// The process's outside stops (linux/linux_run_time_errors.cpp, beside the other
+// signals): SIGINT, SIGTERM and SIGHUP raise the operator's stop; SIGPIPE is ignored, so
+// what cannot be written to a closed pipe is dropped instead of ending the run.
 void CatchOperatorStopSignals();
 
 // Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...,

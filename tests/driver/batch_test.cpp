@@ -13,15 +13,16 @@
 
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/run.h"
 #include "driver/settings.h"
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
-#include "platform/graphics.h"
-#include "platform/startup_directory.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
+#include "runtime/startup_directory.h"
 #include "support/bytes.h"
 #include "ui/drawing.h"
+#include "ui/graphics.h"
 #include "ui/window.h"
 
 namespace {
@@ -78,8 +79,9 @@ class BatchTest : public ::testing::Test {
     fake_.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
     fake_.dos().AddDirectory("C:\\MP2");
     fake_.dos().AddDirectory("C:\\WAV");
-    platform::StartupDirectory = "C:\\RADIO";
+    runtime::StartupDirectory = "C:\\RADIO";
     driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
+    driver::InstallProgramHooks();
   }
 
   std::string Bytes(const std::string& name) { return fake_.dos().FileBytes(name).value_or(""); }
@@ -233,7 +235,7 @@ TEST_F(BatchTest, DeleteWavLeavesTheEnvelopesAndSoundsOncePerFile) {
   EXPECT_TRUE(Exists("C:\\WAV\\A.OBW"));
   EXPECT_TRUE(Exists("C:\\WAV\\B.OBW"));
   EXPECT_EQ(screen_.speaker->tones, Tones(2));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
 }
 
 TEST_F(BatchTest, ClosingCountIsRightAlignedInFour) {
@@ -304,14 +306,14 @@ TEST_F(BatchTest, OperatorsStopEndsTheFileAsAConfirmedAbortAndStartsNoOther) {
       }
       return toy_.Answer(*loader_, a);
     };
-    riff::IdleHook = row.asked ? StopWhileAsked : EndAHangingTest;
-    platform::StartGraphics();  // the progress window and the question on the screen
+    runtime::IdleHook = row.asked ? StopWhileAsked : EndAHangingTest;
+    ui::StartGraphics();  // the progress window and the question on the screen
     fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(5000));
     fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(700));
     driver::RunBatch();
-    riff::IdleHook = riff::NoIdle;
+    runtime::IdleHook = runtime::NoIdle;
     ui::CellWidth = ui::CellHeight = 0;  // the other tests run without the screen
-    platform::RestoreGlyphVector();
+    ui::RestoreGlyphVector();
 
     const std::string wav = Bytes("C:\\WAV\\A.WAV");
     ASSERT_GE(wav.size(), 44u + 500u);

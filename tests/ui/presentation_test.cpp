@@ -8,7 +8,7 @@
 
 #include "base/mazovia.h"
 #include "screen_fixture.h"
-#include "ui/dialogs.h"
+#include "ui/decision.h"
 #include "ui/progress.h"
 
 namespace {
@@ -46,7 +46,7 @@ class PresentationTest : public uitest::ScreenTest {
     fake_.machine().video = std::make_unique<host::Framebuffer>(
         screen_.vectors, "", std::move(presenter), host::Presentation::kWindow);
     screen_.video = static_cast<host::Framebuffer*>(fake_.machine().video.get());
-    EXPECT_EQ(platform::StartGraphics(), host::kGraphOk);
+    EXPECT_EQ(ui::StartGraphics(), host::kGraphOk);
     return window;
   }
 };
