@@ -57,13 +57,13 @@ void SeekFirstFrame(FileKind kind, const base::String255& path, DataFile& file) 
     // Without a "data" chunk the stream is taken from offset 0. The search needs only
     // read access; with the usual mode 2 a read-only file would be read from its
     // "RIFF" bytes and reported as fine.
-    std::int32_t size = 0;
-    std::int32_t position = 0;
+    std::uint32_t size = 0;
+    std::uint32_t position = 0;
     const std::uint8_t mode = OpenMode;
     OpenMode = 0;
     riff::FindChunk(path, "data", size, position);
     OpenMode = mode;
-    riff::GuardedSeek(file, position);
+    riff::SeekByte(file, position);
   }
 }
 
@@ -80,10 +80,15 @@ std::array<std::uint8_t, 4> ReadFrameHeader(FileKind kind, std::uint8_t key, Dat
 
 void ReadMpegDescription(FileKind kind, SoundFileRecord& record, const base::String255& path) {
   riff::ClearDescription(riff::CurrentDescription);
-  if (kind == FileKind::kMps)
+  if (kind == FileKind::kMps) {
+    // The description is only read: a read-only MPS file keeps its description too.
+    const std::uint8_t mode = OpenMode;
+    OpenMode = 0;
     riff::ReadInfoList(path, riff::CurrentDescription);
-  else
+    OpenMode = mode;
+  } else {
     ReadDatDescription(record, riff::CurrentDescription);
+  }
   record.Title = riff::CurrentDescription.icmt;
 }
 

@@ -85,8 +85,8 @@ TEST_F(DatTest, CueTimesFollowTheTimeLines) {
   SoundFileRecord r = Marked(kSound);
   const DescriptionRecord d = ReadDat("Tyt=Abc\r\nMix=01:23.456\r\nOut=bad\r\n", r);
   EXPECT_EQ(d.icmt, "Abc");
-  // A part that is not a number counts as 0, so "bad" is read as 00:00.000.
-  const std::array<std::int32_t, 10> expected{-1, -1, 0, 83456, -1, -1, -1, -1, -1, -1};
+  // "bad" is not a time at all: not set, rather than 00:00.000.
+  const std::array<std::int32_t, 10> expected{-1, -1, -1, 83456, -1, -1, -1, -1, -1, -1};
   EXPECT_EQ(r.CueTimes, expected);
 }
 
@@ -166,17 +166,26 @@ TEST_F(DatTest, WriteFailureIsShownOnceByItsCode) {
     const char* name;
     const char* path;
     std::optional<std::uint64_t> disk_free;
+    bool read_only;
     std::string message;  // the error box's text for the code
   };
   const Row rows[] = {
-      // The writes on the handle that never opened leave 103 over the open's 3.
-      {"missing directory", "C:\\NOWHERE\\SONG.MP2", std::nullopt,
-       std::string(base::Mz("Nie odnaleziono zbioru !"))},
-      {"full disk", kSound, 20, std::string(base::Mz("Błąd w zapisie dysku !"))},
+      // The close of the handle that never opened keeps the open's own code.
+      {"missing directory", "C:\\NOWHERE\\SONG.MP2", std::nullopt, false,
+       std::string(base::Mz("Nie odnaleziono scieżki !"))},
+      {"read-only .DAT", kSound, std::nullopt, true,
+       std::string(base::Mz("Dostęp do zbioru zabroniony !"))},
+      {"full disk", kSound, 20, false, std::string(base::Mz("Błąd w zapisie dysku !"))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fake.console().lines.clear();
+    if (fake.dos().Exists(kDat)) fake.dos().SetReadOnly(kDat, false);
+    fake.dos().Delete(kDat);
+    if (row.read_only) {
+      fake.dos().AddFile(kDat, "Tyt=Stary\r\n");
+      fake.dos().SetReadOnly(kDat);
+    }
     fake.dos().disk_free = row.disk_free;
     SoundFileRecord r = Marked(row.path);
     soundfile::WriteDatDescription(r, DescriptionRecord{});

@@ -213,8 +213,8 @@ TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
   EXPECT_EQ(File("C:\\SND\\NEW.MPG"), std::string(44, '\0'));
   r.Path = "C:\\MISSING\\NEW.MPG";
   soundfile::CreateMpg(r);
-  // The 3 of the create is replaced by the write on the handle that did not open.
-  EXPECT_EQ(riff::LastFileError, 103);
+  // The create's own 3, not the 103 of writes on a handle that never opened.
+  EXPECT_EQ(riff::LastFileError, 3);
 }
 
 }  // namespace
