@@ -193,6 +193,21 @@ TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
   EXPECT_EQ(mpg.HeaderWords, mps.HeaderWords);
 }
 
+// The description is only read, so a write-protected MPS file gives it as well.
+TEST_F(MpegTest, ReadOnlyMpsFileKeepsItsDescription) {
+  const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
+  const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
+  fake.dos().AddFile("C:\\SND\\RO.MPS", CanonicalWav(44100, 2, 8) + stream + info);
+  fake.dos().SetReadOnly("C:\\SND\\RO.MPS");
+  SoundFileRecord record = Marked("C:\\SND\\RO.MPS");
+  riff::OpenMode = 0;  // as ReadSoundFile runs it
+  soundfile::ReadMpeg(FileKind::kMps, record, 1);
+  EXPECT_EQ(record.Title, "Klucz");
+  EXPECT_EQ(riff::CurrentDescription.icmt, "Klucz");
+  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(riff::OpenMode, 2);
+}
+
 TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
   for (int key = 0; key < 256; ++key) {
     for (int value : {0x00, 0x5A, 0xFF}) {
