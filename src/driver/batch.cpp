@@ -7,18 +7,19 @@
 #include "base/text.h"
 #include "decoder/decoder.h"
 #include "driver/envelope.h"
+#include "driver/error_tone.h"
 #include "driver/settings.h"
 #include "host/machine.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "riff/file_layer.h"
 #include "riff/file_names.h"
 #include "riff/info_list.h"
+#include "runtime/file_layer.h"
 #include "soundfile/wav.h"
 #include "ui/button.h"
-#include "ui/dialogs.h"
+#include "ui/decision.h"
 #include "ui/drawing.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
+#include "ui/message_box.h"
 #include "ui/progress.h"
 
 namespace driver {
@@ -63,7 +64,7 @@ void ShowTitleBlock() {
   };
   // On the screen when graphics runs (mirrored for an operator on a terminal), else on
   // the text console.
-  const bool draw = platform::GraphicsRunning();
+  const bool draw = ui::GraphicsRunning();
   for (const TitleLine& line : lines) {
     if (draw) {
       ui::DrawShadowText(kTitleX, line.y, line.text);
@@ -78,9 +79,9 @@ void ShowTitleBlock() {
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
 // the library is not fed stale bytes of the block before.
-bool Refill(riff::DataFile& mp2) {
+bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
-  riff::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
+  runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
   if (done == 0) return false;
   BatchFile.progress += done / 2;
   BatchFile.fruitless_calls = 0;
@@ -92,7 +93,7 @@ bool Refill(riff::DataFile& mp2) {
 
 // Repeats the command until the library answers 0. False when it asks for input that the
 // file no longer has (what it held has been decoded) or when it is stuck.
-bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataFile& mp2) {
+bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, runtime::DataFile& mp2) {
   const bool decode = command == decoder::kDecodeFrameCommand;
   while (BatchFile.fruitless_calls < kMaxFruitlessCalls) {
     ++BatchFile.fruitless_calls;
@@ -107,7 +108,7 @@ bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataF
   return false;
 }
 
-bool FindAndDecodeFrame(riff::DataFile& mp2) {
+bool FindAndDecodeFrame(runtime::DataFile& mp2) {
   if (!CallUntilReady(decoder::kFindFrameCommand, decoder::kFindNeedsInput, mp2)) return false;
   BatchFile.header_found = true;
   if (!CallUntilReady(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, mp2)) return false;
@@ -133,19 +134,19 @@ std::uint32_t WavDataEnd() {
 // Appends the pending frame, at the RIFF limit only its whole sample frames that still
 // fit. False when the file's decoding must end there; nothing is written after a
 // failed write, so the WAV never gets a hole of lost PCM.
-bool WriteFrame(riff::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) {
+bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) {
   std::uint32_t bytes = std::min<std::uint16_t>(Decoding.output_length,
                                                 static_cast<std::uint16_t>(Decoding.output.size()));
   const std::uint32_t frame_bytes = std::max<std::uint32_t>(2u * DestinationRecord.Channels, 2u);
-  const auto at = static_cast<std::uint32_t>(riff::FilePos(wav));
+  const auto at = static_cast<std::uint32_t>(runtime::FilePos(wav));
   const std::uint32_t room = at < data_end ? data_end - at : 0;
   if (bytes > room) {
     bytes = room - room % frame_bytes;
     end = DecodeEnd::kRiffLimit;
   }
-  riff::IoResult();  // only this write's own result counts
-  riff::BlockWrite(wav, Decoding.output.data(), static_cast<std::uint16_t>(bytes));
-  BatchFile.write_error = riff::IoResult();
+  runtime::IoResult();  // only this write's own result counts
+  runtime::BlockWrite(wav, Decoding.output.data(), static_cast<std::uint16_t>(bytes));
+  BatchFile.write_error = runtime::IoResult();
   if (BatchFile.write_error != 0) end = DecodeEnd::kWriteFailed;
   if (bytes > 0) BatchFile.fruitless_calls = 0;
   return BatchFile.write_error == 0 && end != DecodeEnd::kRiffLimit;
@@ -162,7 +163,7 @@ bool AbortConfirmed() {
 // Ends when the operator confirms an abort, or when the library asks for more input at
 // the end of the file, or when it is stuck: the WAV then holds what was decoded. Ends
 // as well at the first failed write and at the RIFF limit.
-DecodeEnd DecodeLoop(riff::DataFile& mp2, riff::DataFile& wav) {
+DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
   BatchFile.write_error = 0;
@@ -206,32 +207,32 @@ void CreateDestination() {
 
 // The source is only read: a read-only MP2 must convert like any other. Bytes, not
 // 2-byte units, so that an odd last byte (the end of a padded frame) is read too.
-void OpenSource(riff::DataFile& mp2) {
-  riff::Assign(mp2, SourceRecord.Path);
-  riff::ResetReadOnly(mp2, 1);
-  riff::Seek(mp2, 0);
+void OpenSource(runtime::DataFile& mp2) {
+  runtime::Assign(mp2, SourceRecord.Path);
+  runtime::ResetReadOnly(mp2, 1);
+  runtime::Seek(mp2, 0);
 }
 
-void OpenDestination(riff::DataFile& wav) {
-  riff::Assign(wav, DestinationRecord.Path);
-  riff::Reset(wav, 1);
-  riff::Seek(wav, kWavHeaderBytes);
+void OpenDestination(runtime::DataFile& wav) {
+  runtime::Assign(wav, DestinationRecord.Path);
+  runtime::Reset(wav, 1);
+  runtime::Seek(wav, kWavHeaderBytes);
 }
 
-void OpenProgressWindow(riff::DataFile& mp2) {
+void OpenProgressWindow(runtime::DataFile& mp2) {
   BatchFile.progress = 0;
-  ui::ProgressTotal = static_cast<float>(riff::FileSize(mp2) / 2);
+  ui::ProgressTotal = static_cast<float>(runtime::FileSize(mp2) / 2);
   ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
                        DestinationRecord.Name + ".WAV",
                    "Przerwij", 1);
 }
 
-void SetDestinationLengths(riff::DataFile& wav) {
+void SetDestinationLengths(runtime::DataFile& wav) {
   DestinationRecord.FormatLength = 16;
   DestinationRecord.HeaderWords = kWavHeaderWords;
   // The size is the DOS file's unsigned 32-bit one: a WAV may pass 2 GB.
   DestinationRecord.DataWords =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(riff::FileSize(wav)) / 2.0) -
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(runtime::FileSize(wav)) / 2.0) -
       kWavHeaderWords;
   DestinationRecord.TotalWords = kWavHeaderWords + DestinationRecord.DataWords;
 }
@@ -250,19 +251,19 @@ void ReportFileError(std::uint16_t code, const base::String255& name) {
 }
 
 void RemoveFile(const base::String255& name) {
-  riff::DataFile file;
-  riff::Assign(file, name);
-  riff::Erase(file);
-  riff::IoResult();
+  runtime::DataFile file;
+  runtime::Assign(file, name);
+  runtime::Erase(file);
+  runtime::IoResult();
 }
 
 // Closes both files; the WAV's close may be where the last bytes fail to reach the
 // disk. The code that kept the WAV's data from being written whole, or 0.
-std::uint16_t CloseFiles(riff::DataFile& mp2, riff::DataFile& wav, DecodeEnd end) {
-  riff::Close(mp2);
-  riff::IoResult();  // the source's reads are not reported
-  riff::Close(wav);
-  const std::uint16_t closed = riff::IoResult();
+std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
+  runtime::Close(mp2);
+  runtime::IoResult();  // the source's reads are not reported
+  runtime::Close(wav);
+  const std::uint16_t closed = runtime::IoResult();
   return end == DecodeEnd::kWriteFailed ? BatchFile.write_error : closed;
 }
 
@@ -270,25 +271,25 @@ std::uint16_t CloseFiles(riff::DataFile& mp2, riff::DataFile& wav, DecodeEnd end
 // its length (the description could not be appended whole).
 std::uint16_t CompleteDestination() {
   soundfile::CompleteSoundFile(DestinationRecord);
-  if (riff::LastFileError != 0) return static_cast<std::uint16_t>(riff::LastFileError);
-  return soundfile::WavLengthsAgree(DestinationRecord.Path) ? 0 : riff::kIoShortWrite;
+  if (runtime::LastFileError != 0) return static_cast<std::uint16_t>(runtime::LastFileError);
+  return soundfile::WavLengthsAgree(DestinationRecord.Path) ? 0 : runtime::kIoShortWrite;
 }
 
 FileOutcome ConvertFile(std::string_view found_name) {
-  riff::LastFileError = 0;
+  runtime::LastFileError = 0;
   BatchFile.base_name = BaseNameOf(found_name);
   BatchFile.header_found = false;
   ReadSource();
   CreateDestination();
   const base::String255 wav_name(DestinationRecord.Path);
   // A WAV that cannot be created is someone else's file or place: left as it is.
-  if (riff::LastFileError != 0) {
-    ReportFileError(static_cast<std::uint16_t>(riff::LastFileError), wav_name);
+  if (runtime::LastFileError != 0) {
+    ReportFileError(static_cast<std::uint16_t>(runtime::LastFileError), wav_name);
     return FileOutcome::kNoWav;
   }
 
-  riff::DataFile mp2;
-  riff::DataFile wav;
+  runtime::DataFile mp2;
+  runtime::DataFile wav;
   OpenSource(mp2);
   OpenDestination(wav);
   OpenProgressWindow(mp2);
@@ -321,11 +322,11 @@ FileOutcome ConvertFile(std::string_view found_name) {
 }
 
 void DeleteWav() {
-  riff::DataFile wav;
-  riff::Assign(wav, DestinationRecord.Path);
-  riff::Erase(wav);
-  riff::LastFileError = riff::IoResult();
-  platform::ErrorTone();
+  runtime::DataFile wav;
+  runtime::Assign(wav, DestinationRecord.Path);
+  runtime::Erase(wav);
+  runtime::LastFileError = runtime::IoResult();
+  driver::ErrorTone();
 }
 
 void ShowConvertedCount() {
@@ -347,7 +348,7 @@ void RunBatch() {
   ShowTitleBlock();
   decoder::LoadDecoderLibrary();
   if (host::dos().ParamCount() > 0) {
-    platform::ErrorTone();
+    driver::ErrorTone();
     return;
   }
   ConvertedCount = 0;

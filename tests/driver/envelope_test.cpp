@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_machine.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 #include "support/big_file_dos.h"
 #include "support/bytes.h"
 
@@ -155,9 +155,9 @@ TEST_F(EnvelopeTest, AnOlderLongerEnvelopeLeavesNoBytesBehind) {
 TEST_F(EnvelopeTest, HeaderWriteSeesOnlyItsOwnOpen) {
   const std::string old = std::string(128, 'h') + "peaks";
   fake_.dos().AddFile("C:\\A\\X.OBW", old);
-  riff::DataFile missing;
-  riff::Assign(missing, "C:\\A\\NONE.WAV");
-  riff::Reset(missing, 1);  // leaves 2 pending
+  runtime::DataFile missing;
+  runtime::Assign(missing, "C:\\A\\NONE.WAV");
+  runtime::Reset(missing, 1);  // leaves 2 pending
   driver::ObwHeader header;
   driver::InitObwHeader(header);
   EXPECT_EQ(driver::WriteObwHeader(header, "C:\\A\\X.OBW"), 0);
@@ -165,7 +165,7 @@ TEST_F(EnvelopeTest, HeaderWriteSeesOnlyItsOwnOpen) {
   ASSERT_EQ(obw.size(), old.size());
   EXPECT_EQ(obw.substr(0, 4), "levl");
   EXPECT_EQ(obw.substr(128), "peaks");
-  EXPECT_EQ(riff::IoResult(), 0);
+  EXPECT_EQ(runtime::IoResult(), 0);
 }
 
 // The computation tells its caller when the OBW could not be written whole.
@@ -176,8 +176,8 @@ TEST_F(EnvelopeTest, OutcomeIsTheFirstCodeThatKeptTheObwFromBeingWritten) {
     std::uint16_t result;
   } rows[] = {
       {"room enough", {}, 0},
-      {"no room for the header", 100, riff::kIoShortWrite},
-      {"no room for the peaks", 128 + 10, riff::kIoShortWrite},
+      {"no room for the header", 100, runtime::kIoShortWrite},
+      {"no room for the peaks", 128 + 10, runtime::kIoShortWrite},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -186,7 +186,7 @@ TEST_F(EnvelopeTest, OutcomeIsTheFirstCodeThatKeptTheObwFromBeingWritten) {
     fake_.dos().disk_free = row.disk_free;
     EXPECT_EQ(driver::ComputeEnvelope("C:\\A\\X.WAV", "C:\\A\\X.OBW", 48000, "X", "X"), row.result);
     fake_.dos().disk_free.reset();
-    EXPECT_EQ(riff::IoResult(), 0);
+    EXPECT_EQ(runtime::IoResult(), 0);
   }
 }
 
