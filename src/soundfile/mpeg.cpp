@@ -124,9 +124,8 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   record.StartWords = record.HeaderWords;
   // A headed file is measured by its header, the others by their whole size; the word
   // count passes through single precision.
-  const std::int32_t bytes = has_wav_header
-                                 ? static_cast<std::int32_t>(header.Get32(kWavDataLengthAt))
-                                 : runtime::GuardedFileSize(file);
+  const std::uint32_t bytes =
+      has_wav_header ? header.Get32(kWavDataLengthAt) : riff::ByteSize(file);  // may pass 2 GB
   record.DataWords = runtime::GuardedTrunc(static_cast<float>(bytes / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
   runtime::GuardedClose(file);

@@ -107,6 +107,13 @@ TEST_F(MpegTest, MpgFileIsMeasuredByItsHeaderNotByItsSize) {
   EXPECT_EQ(r.DataWords, 2500);
   EXPECT_EQ(r.TotalWords, 2522);
   EXPECT_EQ(r.BaseRate, 48000);  // from the frame, not from the WAV header
+
+  // Sizes are unsigned 32-bit: a header that claims 3 GB counts 1.5 G words.
+  std::string large = header;
+  large.replace(40, 4, Le32(3'000'000'000u));
+  const SoundFileRecord big =
+      Read(FileKind::kMpg, "C:\\SND\\B.MPG", large + Bytes({0xFF, 0xFD, 0xC4, 0x00}));
+  EXPECT_EQ(big.DataWords, 1'500'000'000);
 }
 
 TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
