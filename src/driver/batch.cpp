@@ -282,9 +282,11 @@ FileOutcome ConvertFile(std::string_view found_name) {
   ReadSource();
   CreateDestination();
   const base::String255 wav_name(DestinationRecord.Path);
-  // A WAV that cannot be created is someone else's file or place: left as it is.
-  if (runtime::LastFileError != 0) {
-    ReportFileError(static_cast<std::uint16_t>(runtime::LastFileError), wav_name);
+  // A WAV that cannot be created is someone else's file or place: left as it is. One
+  // that was created but could not take its placeholder header (a full disk) goes again.
+  if (const std::uint16_t created = runtime::LastFileError; created != 0) {
+    if (riff::FileExists(wav_name)) RemoveFile(wav_name);
+    ReportFileError(created, wav_name);
     return FileOutcome::kNoWav;
   }
 

@@ -251,6 +251,8 @@ TEST_F(BatchTest, FileThatCannotBeWrittenIsReportedAndNotCounted) {
        true},
       {"disk full in the audio", "C:\\WAV", false, 2000, 0, "Błąd w zapisie dysku !",
        "C:\\WAV\\A.WAV", "", true},
+      {"disk full in the placeholder header", "C:\\WAV", false, 20, 0, "Błąd w zapisie dysku !",
+       "C:\\WAV\\A.WAV", "", false},
       {"write fault", "C:\\WAV", false, {}, 3, "Błąd podczas zapisu !", "C:\\WAV\\A.WAV", "", true},
       {"no room for the description", "C:\\WAV", false, 44 + 3000 + 10, 0, "Błąd w zapisie dysku !",
        "C:\\WAV\\A.WAV", "", true},
