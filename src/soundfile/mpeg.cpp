@@ -60,7 +60,7 @@ void SeekFirstFrame(FileKind kind, const base::String255& path, runtime::DataFil
     std::uint32_t size = 0;
     std::uint32_t position = 0;
     const std::uint8_t mode = runtime::OpenMode;
-    runtime::OpenMode = 0;
+    OpenMode = 0;
     riff::FindChunk(path, "data", size, position);
     runtime::OpenMode = mode;
     riff::SeekByte(file, position);
@@ -101,15 +101,15 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   WavHeader header;
   if (has_wav_header) {
     ReadHeaderRecord(path, header);
-    runtime::OpenMode = 2;
+    OpenMode = 2;
     if (kind == FileKind::kMps)
       SplitMpsField(static_cast<std::int32_t>(header.Get32(kWavByteRateAt)), record);
   }
   runtime::DataFile file;
   runtime::GuardedAssign(file, path);
-  runtime::OpenMode = 0;
+  OpenMode = 0;
   runtime::GuardedReset(file, 1);
-  runtime::OpenMode = 2;
+  OpenMode = 2;
   SeekFirstFrame(kind, path, file);
   const FrameFormat format = DecodeFrameHeader(ReadFrameHeader(kind, record.MpsKey, file));
 
