@@ -131,4 +131,38 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
   }
 }
 
+// The boot log on a full disk: a line goes in whole or not at all, so the log keeps only
+// whole lines, and once there is room again the next run's lines follow on their own.
+TEST(BootLogOnAFullDisk, KeepsOnlyWholeLines) {
+  e2e::Drive drive;
+  const fs::path radio = drive.Directory("radio");
+  if (mount("tmpfs", radio.c_str(), "tmpfs", 0, "size=2m,mode=0777") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+  drive.CopyLibrary("radio");
+  drive.File("radio/ORVAKONW.INI", Ini("C:\\RADIO"));
+  // The log ends 6 bytes before the end of its page; then the disk is filled up.
+  const std::string earlier = std::string(4088, 'x') + "\r\n";
+  drive.File("radio/ORVABOOT.TXT", earlier);
+  {
+    std::ofstream fill(radio / "FILL", std::ios::binary);
+    const std::string block(4096, '\0');
+    while (fill.write(block.data(), block.size())) {
+    }
+  }
+  const e2e::RunResult full = drive.Run({.start = "radio", .arguments = {"X"}});
+  EXPECT_EQ(full.exit_code, 0) << full.output;
+  EXPECT_EQ(e2e::ReadFile(radio / "ORVABOOT.TXT"), earlier);
+
+  fs::remove(radio / "FILL");
+  drive.Run({.start = "radio", .arguments = {"X"}});
+  const std::string log = e2e::ReadFile(radio / "ORVABOOT.TXT");
+  umount(radio.c_str());
+  ASSERT_GT(log.size(), earlier.size());
+  EXPECT_EQ(log.substr(0, earlier.size()), earlier);
+  const std::vector<std::string> lines = e2e::CrLfLines(log.substr(earlier.size()));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("Dostepna pamiec RAM: ", 0), 0u) << lines[0];
+  EXPECT_TRUE(log.ends_with("\r\n"));
+}
+
 }  // namespace
