@@ -138,6 +138,10 @@ TEST(BootLogOnAFullDisk, KeepsOnlyWholeLines) {
   const fs::path radio = drive.Directory("radio");
   if (mount("tmpfs", radio.c_str(), "tmpfs", 0, "size=2m,mode=0777") != 0)
     GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{radio};  // before the drive goes, whatever fails
   drive.CopyLibrary("radio");
   drive.File("radio/ORVAKONW.INI", Ini("C:\\RADIO"));
   // The log ends 6 bytes before the end of its page; then the disk is filled up.
@@ -156,7 +160,6 @@ TEST(BootLogOnAFullDisk, KeepsOnlyWholeLines) {
   fs::remove(radio / "FILL");
   drive.Run({.start = "radio", .arguments = {"X"}});
   const std::string log = e2e::ReadFile(radio / "ORVABOOT.TXT");
-  umount(radio.c_str());
   ASSERT_GT(log.size(), earlier.size());
   EXPECT_EQ(log.substr(0, earlier.size()), earlier);
   const std::vector<std::string> lines = e2e::CrLfLines(log.substr(earlier.size()));
