@@ -131,6 +131,22 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
   }
 }
 
+// A WAV small enough to wait in the host's buffer until its close: the disk's refusal
+// comes at the close, and is reported as the write's.
+TEST_F(OutputFaults, DiskFullAtTheCloseIsReportedAsWell) {
+  fs::remove(drive_.root() / "radio" / "mp2" / "ST48.MP2");
+  drive_.File("radio/ORVAKONW.INI", Ini("C:\\WAV"));
+  if (mount("tmpfs", wav().c_str(), "tmpfs", 0, "size=40k,mode=0777") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+  mounted_ = true;
+  const e2e::RunResult run = Run(false);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Błąd: Błąd podczas zapisu !\nC:\\WAV\\CUT.WAV\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::is_empty(wav()));
+}
+
 // The boot log on a full disk: a line goes in whole or not at all, so the log keeps only
 // whole lines, and once there is room again the next run's lines follow on their own.
 TEST(BootLogOnAFullDisk, KeepsOnlyWholeLines) {
