@@ -40,6 +40,12 @@ constexpr std::uint8_t kYesNoMode = 2;
 // A refill brings at most 2048 bytes, about twenty Layer II frames of the smallest kind;
 // a library that answers this often without asking for input or giving PCM is stuck.
 constexpr std::int32_t kMaxFruitlessCalls = 64;
+// The most PCM a byte of MPEG audio decodes to, generously: a stream of 8 kbit/s, the
+// lowest bit rate a header names, brings 1000 bytes a second, and 16-bit stereo at
+// 48 kHz, the most a file's format can be, takes 192,000; twice that leaves room for
+// free format below 8 kbit/s. One frame more than that is allowed.
+constexpr std::int64_t kMaxPcmPerFedByte = 384;
+constexpr std::int64_t kPcmAllowance = 4608;
 
 // ---- Title block ------------------------------------------------------------------
 
@@ -78,11 +84,14 @@ void ShowTitleBlock() {
 // ---- Decode loop ------------------------------------------------------------------
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
-// the library is not fed stale bytes of the block before.
+// the library is not fed stale bytes of the block before. The first empty feed tells it
+// that the file has ended, so that it decodes the frame it still holds.
 bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
   runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
-  if (done == 0) return false;
+  if (done == 0 && BatchFile.input_ended) return false;
+  BatchFile.input_ended = done == 0;
+  BatchFile.fed_bytes += done;
   BatchFile.progress += done / 2;
   BatchFile.fruitless_calls = 0;
   Decoding.available = done;
@@ -131,23 +140,31 @@ std::uint32_t WavDataEnd() {
   return kLargestEvenSize - riff::InfoListSize(riff::CurrentDescription);
 }
 
+// The pending frame's PCM bytes, never more than the buffer holds.
+std::uint16_t FrameBytes() {
+  return std::min<std::uint16_t>(Decoding.output_length,
+                                 static_cast<std::uint16_t>(Decoding.output.size()));
+}
+
 // Appends the pending frame, at the RIFF limit only its whole sample frames that still
 // fit. False when the file's decoding must end there; nothing is written after a
 // failed write, so the WAV never gets a hole of lost PCM.
 bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) {
-  std::uint32_t bytes = std::min<std::uint16_t>(Decoding.output_length,
-                                                static_cast<std::uint16_t>(Decoding.output.size()));
-  const std::uint32_t frame_bytes = std::max<std::uint32_t>(2u * DestinationRecord.Channels, 2u);
+  // A multiple of 4 bytes is whole sample frames whether the PCM is stereo or mono (the
+  // decoded channels are only known once the decoding is over).
+  constexpr std::uint32_t kWholeFrames = 4;
+  std::uint32_t bytes = FrameBytes();
   const auto at = static_cast<std::uint32_t>(runtime::FilePos(wav));
   const std::uint32_t room = at < data_end ? data_end - at : 0;
   if (bytes > room) {
-    bytes = room - room % frame_bytes;
+    bytes = room - room % kWholeFrames;
     end = DecodeEnd::kRiffLimit;
   }
   runtime::IoResult();  // only this write's own result counts
   runtime::BlockWrite(wav, Decoding.output.data(), static_cast<std::uint16_t>(bytes));
   BatchFile.write_error = runtime::IoResult();
   if (BatchFile.write_error != 0) end = DecodeEnd::kWriteFailed;
+  BatchFile.pcm_bytes += bytes;
   if (bytes > 0) BatchFile.fruitless_calls = 0;
   return BatchFile.write_error == 0 && end != DecodeEnd::kRiffLimit;
 }
@@ -160,12 +177,21 @@ bool AbortConfirmed() {
   return false;
 }
 
+// Whether the PCM written would stay within what the bytes fed can decode to.
+bool WithinPcmBound(std::uint16_t bytes) {
+  return BatchFile.pcm_bytes + bytes <= BatchFile.fed_bytes * kMaxPcmPerFedByte + kPcmAllowance;
+}
+
 // Ends when the operator confirms an abort, or when the library asks for more input at
-// the end of the file, or when it is stuck: the WAV then holds what was decoded. Ends
-// as well at the first failed write and at the RIFF limit.
+// the end of the file, or when it is stuck or gives more PCM than its input can hold:
+// the WAV then holds what was decoded. Ends as well at the first failed write and at
+// the RIFF limit.
 DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
+  BatchFile.input_ended = false;
+  BatchFile.fed_bytes = 0;
+  BatchFile.pcm_bytes = 0;
   BatchFile.write_error = 0;
   const std::uint32_t data_end = WavDataEnd();
   DecodeEnd end = DecodeEnd::kSourceDone;
@@ -176,6 +202,7 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
     if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return end;
     if (BatchFile.frame_pending) {
       BatchFile.frame_pending = false;
+      if (!WithinPcmBound(FrameBytes())) return end;
       if (!WriteFrame(wav, data_end, end)) return end;
     }
   }
@@ -225,6 +252,22 @@ void OpenProgressWindow(runtime::DataFile& mp2) {
   ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
                        DestinationRecord.Name + ".WAV",
                    "Przerwij", 1);
+}
+
+// The WAV says what it holds: the rate and channels of the PCM the library produced,
+// where it tells them, win over those of the first frame header.
+void TakeDecodedFormat() {
+  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
+  if (decoder::CallDecoder(nullptr, nullptr, decoder::kFormatCommand, kStream,
+                           Decoding.output.data(),
+                           &Decoding.output_length) != decoder::kDecoderReady ||
+      Decoding.output_length != decoder::kFormatBytes)
+    return;
+  const auto rate = static_cast<std::uint16_t>(Decoding.output[0] | Decoding.output[1] << 8);
+  const auto channels = static_cast<std::uint16_t>(Decoding.output[2] | Decoding.output[3] << 8);
+  if (rate == 0 || channels < 1 || channels > 2) return;
+  DestinationRecord.SampleRate = rate;
+  DestinationRecord.Channels = channels;
 }
 
 void SetDestinationLengths(runtime::DataFile& wav) {
@@ -296,6 +339,7 @@ FileOutcome ConvertFile(std::string_view found_name) {
   OpenDestination(wav);
   OpenProgressWindow(mp2);
   const DecodeEnd end = DecodeLoop(mp2, wav);
+  TakeDecodedFormat();
   SetDestinationLengths(wav);
   std::uint16_t wav_error = CloseFiles(mp2, wav, end);
   ui::CloseProgress();
