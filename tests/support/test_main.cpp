@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "driver/state.h"
+#include "host/machine.h"
 
 namespace {
 
 class FreshProgramState : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { driver::ResetProgramState(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    driver::ResetProgramState();
+    host::LowerOperatorStop();  // a stop one test raised is not the next one's
+  }
 };
 
 }  // namespace
