@@ -102,17 +102,18 @@ void LoadDecoderLibrary() {
   if (!opened || !ReadImage(file, DecoderLibrary.entry, size) ||
       !host::decoder_loader().Load(DecoderLibrary.entry, size))
     NoLibrary();
-  DecoderLibrary.load_result = CallDecoder(nullptr, nullptr, kResetCommand, 0, nullptr, nullptr);
-  CallDecoder(nullptr, nullptr, kResetCommand, 1, nullptr, nullptr);
-  if (DecoderLibrary.load_result != kDecoderReady) runtime::EndWithErrorNumber(0);
+  DecoderLibrary.load_result =
+      CallDecoder(nullptr, nullptr, host::DecoderCommand::kReset, 0, nullptr, nullptr);
+  CallDecoder(nullptr, nullptr, host::DecoderCommand::kReset, 1, nullptr, nullptr);
+  if (DecoderLibrary.load_result != host::DecoderResult::kOk) runtime::EndWithErrorNumber(0);
 }
 
 // Interrupts need no masking around the call here: the host delivers input events only
 // when the program polls for them, never in the middle of a library call.
-std::uint16_t CallDecoder(void* input, std::uint16_t* available, std::uint8_t command,
-                          DecoderStream stream, void* output, std::uint16_t* output_length) {
-  DecoderLibrary.arguments = {input, available, command, stream, output, output_length};
-  return host::decoder_loader().Call(DecoderLibrary.arguments);
+host::DecoderResult CallDecoder(void* input, std::uint16_t* available, host::DecoderCommand command,
+                                DecoderStream stream, void* output, std::uint16_t* output_length) {
+  DecoderLibrary.arguments = {input, available, host::Code(command), stream, output, output_length};
+  return static_cast<host::DecoderResult>(host::decoder_loader().Call(DecoderLibrary.arguments));
 }
 
 void ReleaseDecoderLibrary() {

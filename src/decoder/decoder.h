@@ -6,26 +6,12 @@
 #include <string>
 
 #include "host/decoder_loader.h"
+#include "host/decoder_protocol.h"
 
 namespace decoder {
 
 // The library keeps one decoding state per stream number; the batch decodes on 0.
 using DecoderStream = std::uint8_t;
-
-// Commands of the library and the results the program relies on.
-inline constexpr std::uint8_t kResetCommand = 0;
-inline constexpr std::uint8_t kDecodeFrameCommand = 1;
-inline constexpr std::uint8_t kFindFrameCommand = 2;
-// A feed of 0 bytes tells the library that the file has ended, so that it decodes the
-// frame it still holds.
-inline constexpr std::uint8_t kFeedCommand = 5;
-// The rate and channels of the PCM decoded so far, as two 16-bit little-endian numbers
-// in the output buffer; a library that does not know it answers otherwise.
-inline constexpr std::uint8_t kFormatCommand = 6;
-inline constexpr std::uint16_t kFormatBytes = 4;
-inline constexpr std::uint16_t kDecoderReady = 0;
-inline constexpr std::uint16_t kFindNeedsInput = 3;
-inline constexpr std::uint16_t kDecodeNeedsInput = 6;
 
 // A library file larger than this is no decoder (ours is some tens of kilobytes): it is
 // refused before it is read.
@@ -37,7 +23,7 @@ struct DecoderLibraryRecord {
   void* memory_block = nullptr;  // image_size + 32 bytes from the heap
   void* entry = nullptr;         // the first 16-byte boundary after the block's start
   host::DecoderArguments arguments;
-  std::uint16_t load_result = 0;
+  host::DecoderResult load_result = host::DecoderResult::kOk;
 };
 
 extern DecoderLibraryRecord DecoderLibrary;
@@ -46,8 +32,8 @@ extern DecoderLibraryRecord DecoderLibrary;
 // memory or a missing, short, oversized or foreign file through runtime::FatalError, a reset of
 // stream 0 not answering 0 with error number 0.
 void LoadDecoderLibrary();
-std::uint16_t CallDecoder(void* input, std::uint16_t* available, std::uint8_t command,
-                          DecoderStream stream, void* output, std::uint16_t* output_length);
+host::DecoderResult CallDecoder(void* input, std::uint16_t* available, host::DecoderCommand command,
+                                DecoderStream stream, void* output, std::uint16_t* output_length);
 // Frees the block and logs it; nothing happens when no library is loaded.
 void ReleaseDecoderLibrary();
 

@@ -55,20 +55,20 @@ Streams streams;
 
 // A fresh decoding state: nothing of an earlier stream (format, held input, counters)
 // survives a reset, which reopening the same handle would not promise.
-std::uint16_t Reset(Stream& s) {
+Result Reset(Stream& s) {
   static const bool initialised = mpg123_init() == MPG123_OK;
-  if (!initialised) return kOutOfMemory;
+  if (!initialised) return Result::kOutOfMemory;
   mpg123_delete(s.handle);
   s = Stream{};
   s.handle = mpg123_new(nullptr, nullptr);
-  if (s.handle == nullptr) return kOutOfMemory;
+  if (s.handle == nullptr) return Result::kOutOfMemory;
   if (mpg123_param(s.handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_ENDIAN, 0) ==
           MPG123_OK &&
       mpg123_open_feed(s.handle) == MPG123_OK)
-    return kOk;
+    return Result::kOk;
   mpg123_delete(s.handle);
   s.handle = nullptr;
-  return kOutOfMemory;
+  return Result::kOutOfMemory;
 }
 
 // ---- Free format ----------------------------------------------------------------------
@@ -240,34 +240,34 @@ Held DecodeHeld(Stream& s) {
   }
 }
 
-std::uint16_t Feed(Stream& s, const void* input, std::uint16_t* available) {
-  if (input == nullptr || available == nullptr) return kMissingArgument;
-  if (*available > kInputCapacity) return kFeedTooLarge;
+Result Feed(Stream& s, const void* input, std::uint16_t* available) {
+  if (input == nullptr || available == nullptr) return Result::kMissingArgument;
+  if (*available > kInputCapacity) return Result::kFeedTooLarge;
   const std::uint16_t count = *available;
-  if (s.input.size() - s.used + count > kHeldCapacity) return kFeedTooLarge;
+  if (s.input.size() - s.used + count > kHeldCapacity) return Result::kFeedTooLarge;
   *available = 0;  // all taken: the caller refills the buffer from its start
-  if (s.format_changed) return kFormatChanged;
+  if (s.format_changed) return Result::kFormatChanged;
   s.ended = count == 0;
-  if (count == 0) return kOk;
+  if (count == 0) return Result::kOk;
   s.input.erase(s.input.begin(), s.input.begin() + static_cast<std::ptrdiff_t>(s.used));
   s.used = 0;
   const auto* bytes = static_cast<const unsigned char*>(input);
   s.input.insert(s.input.end(), bytes, bytes + count);
-  return kOk;
+  return Result::kOk;
 }
 
 // Decodes the next whole frame into libmpg123's buffer, where decode picks it up.
-std::uint16_t FindFrame(Stream& s) {
-  if (s.format_changed) return kFormatChanged;
+Result FindFrame(Stream& s) {
+  if (s.format_changed) return Result::kFormatChanged;
   while (s.frame_bytes == 0) {
     switch (DecodeHeld(s)) {
       case Held::kFrame:
         continue;
       case Held::kFormatChanged:
         s.format_changed = true;
-        return kFormatChanged;
+        return Result::kFormatChanged;
       case Held::kBadData:
-        return kBadData;
+        return Result::kBadData;
       case Held::kNeedsInput:
         break;
     }
@@ -285,35 +285,36 @@ std::uint16_t FindFrame(Stream& s) {
       mpg123_feed(s.handle, s.last_header.data(), s.last_header.size());
       continue;
     }
-    return kFindNeedsInput;
+    return Result::kFindNeedsInput;
   }
-  return kOk;
+  return Result::kOk;
 }
 
 // A frame longer than the output (one resampled to a higher rate) comes in pieces.
-std::uint16_t DecodeFrame(Stream& s, void* output, std::uint16_t* output_length) {
-  if (output == nullptr || output_length == nullptr) return kMissingArgument;
+Result DecodeFrame(Stream& s, void* output, std::uint16_t* output_length) {
+  if (output == nullptr || output_length == nullptr) return Result::kMissingArgument;
   if (s.frame_bytes == 0) {
-    const std::uint16_t found = FindFrame(s);
-    if (found != kOk) return found == kFindNeedsInput ? std::uint16_t{kDecodeNeedsInput} : found;
+    const Result found = FindFrame(s);
+    if (found != Result::kOk)
+      return found == Result::kFindNeedsInput ? Result::kDecodeNeedsInput : found;
   }
   const std::size_t piece = std::min<std::size_t>(s.frame_bytes, kMaxFrameBytes);
   if (piece > *output_length) {
     s.frame_bytes = 0;
     *output_length = 0;
-    return kFrameTooLarge;
+    return Result::kFrameTooLarge;
   }
   std::memcpy(output, s.frame, piece);
   s.frame += piece;
   s.frame_bytes -= piece;
   *output_length = static_cast<std::uint16_t>(piece);
-  return kOk;
+  return Result::kOk;
 }
 
-std::uint16_t Format(const Stream& s, void* output, std::uint16_t* output_length) {
-  if (output == nullptr || output_length == nullptr) return kMissingArgument;
-  if (s.rate == 0) return kNoFormatYet;
-  if (*output_length < kFormatBytes) return kFrameTooLarge;
+Result Format(const Stream& s, void* output, std::uint16_t* output_length) {
+  if (output == nullptr || output_length == nullptr) return Result::kMissingArgument;
+  if (s.rate == 0) return Result::kNoFormatYet;
+  if (*output_length < kFormatBytes) return Result::kFrameTooLarge;
   auto* out = static_cast<unsigned char*>(output);
   const auto rate = static_cast<std::uint16_t>(s.rate);
   const auto channels = static_cast<std::uint16_t>(s.channels);
@@ -322,24 +323,24 @@ std::uint16_t Format(const Stream& s, void* output, std::uint16_t* output_length
   out[2] = static_cast<unsigned char>(channels);
   out[3] = static_cast<unsigned char>(channels >> 8);
   *output_length = kFormatBytes;
-  return kOk;
+  return Result::kOk;
 }
 
-std::uint16_t Dispatch(Stream& s, void* input, std::uint16_t* available, std::uint8_t command,
-                       void* output, std::uint16_t* output_length) {
-  if (command == kReset) return Reset(s);
-  if (s.handle == nullptr) return kNotReset;
+Result Dispatch(Stream& s, void* input, std::uint16_t* available, Command command, void* output,
+                std::uint16_t* output_length) {
+  if (command == Command::kReset) return Reset(s);
+  if (s.handle == nullptr) return Result::kNotReset;
   switch (command) {
-    case kFeed:
+    case Command::kFeed:
       return Feed(s, input, available);
-    case kFindFrame:
+    case Command::kFindFrame:
       return FindFrame(s);
-    case kDecodeFrame:
+    case Command::kDecodeFrame:
       return DecodeFrame(s, output, output_length);
-    case kFormat:
+    case Command::kFormat:
       return Format(s, output, output_length);
     default:
-      return kUnknownCommand;
+      return Result::kUnknownCommand;
   }
 }
 
@@ -356,9 +357,10 @@ const host::DecoderInterfaceTag daz_ade2_interface = host::kDecoderInterfaceTag;
                                                             std::uint8_t command,
                                                             std::uint8_t stream, void* output,
                                                             std::uint16_t* output_length) {
-  if (stream >= decoderlib::kStreams) return decoderlib::kBadStream;
-  return decoderlib::Dispatch(decoderlib::streams.stream[stream], input, available, command, output,
-                              output_length);
+  if (stream >= decoderlib::kStreams) return host::Code(decoderlib::Result::kBadStream);
+  return host::Code(decoderlib::Dispatch(decoderlib::streams.stream[stream], input, available,
+                                         static_cast<decoderlib::Command>(command), output,
+                                         output_length));
 }
 
 }  // extern "C"

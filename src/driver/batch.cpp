@@ -96,15 +96,16 @@ bool Refill(runtime::DataFile& mp2) {
   BatchFile.progress += done / 2;
   BatchFile.fruitless_calls = 0;
   Decoding.available = done;
-  decoder::CallDecoder(Decoding.input.data(), &Decoding.available, decoder::kFeedCommand, kStream,
-                       nullptr, nullptr);
+  decoder::CallDecoder(Decoding.input.data(), &Decoding.available, host::DecoderCommand::kFeed,
+                       kStream, nullptr, nullptr);
   return true;
 }
 
 // Repeats the command until the library answers 0. False when it asks for input that the
 // file no longer has (what it held has been decoded) or when it is stuck.
-bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, runtime::DataFile& mp2) {
-  const bool decode = command == decoder::kDecodeFrameCommand;
+bool CallUntilReady(host::DecoderCommand command, host::DecoderResult needs_input,
+                    runtime::DataFile& mp2) {
+  const bool decode = command == host::DecoderCommand::kDecodeFrame;
   while (BatchFile.fruitless_calls < kMaxFruitlessCalls) {
     ++BatchFile.fruitless_calls;
     // The library sets the length it produced; every call offers the whole buffer again.
@@ -112,16 +113,19 @@ bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, runtime::Da
     BatchFile.last_result = decoder::CallDecoder(
         Decoding.input.data(), &Decoding.available, command, kStream,
         decode ? Decoding.output.data() : nullptr, decode ? &Decoding.output_length : nullptr);
-    if (BatchFile.last_result == decoder::kDecoderReady) return true;
+    if (BatchFile.last_result == host::DecoderResult::kOk) return true;
     if (BatchFile.last_result == needs_input && !Refill(mp2)) return false;
   }
   return false;
 }
 
 bool FindAndDecodeFrame(runtime::DataFile& mp2) {
-  if (!CallUntilReady(decoder::kFindFrameCommand, decoder::kFindNeedsInput, mp2)) return false;
+  if (!CallUntilReady(host::DecoderCommand::kFindFrame, host::DecoderResult::kFindNeedsInput, mp2))
+    return false;
   BatchFile.header_found = true;
-  if (!CallUntilReady(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, mp2)) return false;
+  if (!CallUntilReady(host::DecoderCommand::kDecodeFrame, host::DecoderResult::kDecodeNeedsInput,
+                      mp2))
+    return false;
   BatchFile.frame_pending = true;
   return true;
 }
@@ -199,7 +203,7 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.write_error = 0;
   const std::uint32_t data_end = WavDataEnd();
   DecodeEnd end = DecodeEnd::kSourceDone;
-  decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
+  decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kReset, kStream, nullptr, nullptr);
   for (;;) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
     if ((ui::PollAbort() || host::OperatorStopRaised()) && AbortConfirmed())
@@ -263,10 +267,10 @@ void OpenProgressWindow(runtime::DataFile& mp2) {
 // where it tells them, win over those of the first frame header.
 void TakeDecodedFormat() {
   Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
-  if (decoder::CallDecoder(nullptr, nullptr, decoder::kFormatCommand, kStream,
+  if (decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kFormat, kStream,
                            Decoding.output.data(),
-                           &Decoding.output_length) != decoder::kDecoderReady ||
-      Decoding.output_length != decoder::kFormatBytes)
+                           &Decoding.output_length) != host::DecoderResult::kOk ||
+      Decoding.output_length != host::kDecoderFormatBytes)
     return;
   const std::uint16_t rate = base::GetLe16(&Decoding.output[0]);
   const std::uint16_t channels = base::GetLe16(&Decoding.output[2]);

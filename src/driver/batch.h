@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/short_string.h"
+#include "host/decoder_protocol.h"
 #include "soundfile/sound_file.h"
 
 namespace driver {
@@ -24,7 +25,7 @@ struct BatchFileState {
   base::ShortString<8> base_name;
   bool frame_pending;
   bool header_found;  // the library has found at least one frame in this file
-  std::uint16_t last_result;
+  host::DecoderResult last_result;
   std::int32_t progress;  // in units of 2 bytes of the MP2 file
   // Library calls since the last refill or the last PCM written; a library that goes on
   // answering without taking input or giving PCM ends the file's decoding.

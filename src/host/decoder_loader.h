@@ -15,7 +15,7 @@ namespace host {
 struct DecoderArguments {
   void* input = nullptr;                   // the input buffer
   std::uint16_t* available = nullptr;      // bytes available at the input buffer's start
-  std::uint8_t command = 0;                // 0 reset, 1 decode frame, 2 find frame, 5 feed
+  std::uint8_t command = 0;                // a DecoderCommand (host/decoder_protocol.h)
   std::uint8_t stream = 0;                 // the decoding state to use
   void* output = nullptr;                  // the output buffer
   std::uint16_t* output_length = nullptr;  // in: output capacity; out: bytes produced

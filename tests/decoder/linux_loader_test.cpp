@@ -29,7 +29,8 @@ class LinuxLoaderTest : public ::testing::Test {
     return loader().Load(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
   std::uint16_t Reset(std::uint8_t stream) {
-    return loader().Call({nullptr, nullptr, decoder::kResetCommand, stream, nullptr, nullptr});
+    return loader().Call(
+        {nullptr, nullptr, host::Code(host::DecoderCommand::kReset), stream, nullptr, nullptr});
   }
 
   std::unique_ptr<host::ScopedMachine> scope_ = decoder_tests::InstallLinuxLoader();
@@ -96,7 +97,9 @@ TEST_F(LinuxLoaderTest, LoadingAgainStartsFresh) {
   loader().Unload();
   ASSERT_TRUE(Load(image_));
   // Stream 2 was never reset in this load.
-  EXPECT_EQ(loader().Call({nullptr, nullptr, decoder::kFindFrameCommand, 2, nullptr, nullptr}), 13);
+  EXPECT_EQ(loader().Call({nullptr, nullptr, host::Code(host::DecoderCommand::kFindFrame), 2,
+                           nullptr, nullptr}),
+            13);
 }
 
 }  // namespace

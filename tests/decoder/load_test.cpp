@@ -86,14 +86,14 @@ TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
   ASSERT_EQ(loader_->calls.size(), 2u);
   for (std::uint8_t stream : {0, 1}) {
     const host::DecoderArguments& call = loader_->calls[stream];
-    EXPECT_EQ(call.command, decoder::kResetCommand);
+    EXPECT_EQ(call.command, host::Code(host::DecoderCommand::kReset));
     EXPECT_EQ(call.stream, stream);
     EXPECT_EQ(call.input, nullptr);
     EXPECT_EQ(call.available, nullptr);
     EXPECT_EQ(call.output, nullptr);
     EXPECT_EQ(call.output_length, nullptr);
   }
-  EXPECT_EQ(library.load_result, 0);
+  EXPECT_EQ(library.load_result, host::DecoderResult::kOk);
   EXPECT_EQ(BootLog(), decoder::DecoderMemoryLine(block, 30210) + "\r\n");
   EXPECT_EQ(fake_.dos().OpenHandles(), 0);
   EXPECT_EQ(runtime::OpenMode, 2) << "the open mode in force came back";
@@ -179,7 +179,7 @@ TEST_F(LoadTest, ResetOfStreamZeroNotReadyEndsWithErrorNumberZero) {
   fake_.dos().AddFile(kLibrary, Image(100));
   loader_->reset_result = 7;
   EXPECT_EQ(Load(), 0);
-  EXPECT_EQ(decoder::DecoderLibrary.load_result, 7);
+  EXPECT_EQ(host::Code(decoder::DecoderLibrary.load_result), 7);
   ASSERT_EQ(loader_->calls.size(), 2u) << "stream 1 is reset too";
   ASSERT_FALSE(fake_.console().lines.empty());
   EXPECT_EQ(fake_.console().lines.front(), Text(base::Mz("Błąd numer: 0")));
@@ -195,13 +195,13 @@ TEST_F(LoadTest, CallDecoderPassesTheSixArgumentsInOrder) {
   unsigned char output[4608];
   std::uint16_t available = 2048;
   std::uint16_t length = 4608;
-  EXPECT_EQ(
-      decoder::CallDecoder(input, &available, decoder::kDecodeFrameCommand, 1, output, &length),
-      11);
+  EXPECT_EQ(host::Code(decoder::CallDecoder(input, &available, host::DecoderCommand::kDecodeFrame,
+                                            1, output, &length)),
+            11);
   const host::DecoderArguments& slots = decoder::DecoderLibrary.arguments;
   EXPECT_EQ(slots.input, input);
   EXPECT_EQ(slots.available, &available);
-  EXPECT_EQ(slots.command, decoder::kDecodeFrameCommand);
+  EXPECT_EQ(slots.command, host::Code(host::DecoderCommand::kDecodeFrame));
   EXPECT_EQ(slots.stream, 1);
   EXPECT_EQ(slots.output, output);
   EXPECT_EQ(slots.output_length, &length);

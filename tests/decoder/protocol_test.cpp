@@ -40,7 +40,7 @@ class LibraryTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(loaded_) << "DAZ_ADE2.BIN did not load"; }
 
-  std::uint16_t Call(std::uint8_t command, decoder::DecoderStream stream = 0) {
+  host::DecoderResult Call(host::DecoderCommand command, decoder::DecoderStream stream = 0) {
     return decoder::CallDecoder(input_.data(), &available_, command, stream, output_.data(),
                                 &output_length_);
   }
@@ -71,31 +71,33 @@ class BatchDriver {
   BatchDriver(const Bytes& file, std::size_t refill, decoder::DecoderStream stream,
               bool declare_end = true)
       : file_(file), refill_(refill), stream_(stream), declare_end_(declare_end) {
-    decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, stream_, nullptr, nullptr);
+    decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kReset, stream_, nullptr, nullptr);
   }
 
   // One frame; false at the end.
   bool Next(Decoded& run) {
-    if (!Until(decoder::kFindFrameCommand, decoder::kFindNeedsInput, run)) return false;
+    if (!Until(host::DecoderCommand::kFindFrame, host::DecoderResult::kFindNeedsInput, run))
+      return false;
     output_length_ = 4608;
-    if (!Until(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, run)) return false;
+    if (!Until(host::DecoderCommand::kDecodeFrame, host::DecoderResult::kDecodeNeedsInput, run))
+      return false;
     run.frames.emplace_back(output_.begin(), output_.begin() + output_length_);
     return true;
   }
 
  private:
-  bool Until(std::uint8_t command, std::uint16_t needs_input, Decoded& run) {
+  bool Until(host::DecoderCommand command, host::DecoderResult needs_input, Decoded& run) {
     int errors_in_a_row = 0;
     for (;;) {
-      const std::uint16_t r = decoder::CallDecoder(input_.data(), &available_, command, stream_,
-                                                   output_.data(), &output_length_);
-      if (r == decoder::kDecoderReady) return true;
+      const host::DecoderResult r = decoder::CallDecoder(input_.data(), &available_, command,
+                                                         stream_, output_.data(), &output_length_);
+      if (r == host::DecoderResult::kOk) return true;
       if (r == needs_input) {
         if (!Refill()) return false;
         errors_in_a_row = 0;
         continue;
       }
-      run.errors.push_back(r);
+      run.errors.push_back(host::Code(r));
       if (++errors_in_a_row == 8) return false;
     }
   }
@@ -109,7 +111,7 @@ class BatchDriver {
     std::memset(input_.data() + n, 0xA5, input_.size() - n);
     position_ += n;
     available_ = static_cast<std::uint16_t>(n);
-    decoder::CallDecoder(input_.data(), &available_, decoder::kFeedCommand, stream_, nullptr,
+    decoder::CallDecoder(input_.data(), &available_, host::DecoderCommand::kFeed, stream_, nullptr,
                          nullptr);
     EXPECT_EQ(available_, 0) << "the feed left bytes it did not take";
     return true;
@@ -300,9 +302,9 @@ TEST_F(LibraryTest, InputWithoutFramesGivesNoPcm) {
 std::pair<std::uint16_t, std::uint16_t> ReportedFormat(decoder::DecoderStream stream) {
   std::array<unsigned char, 4608> out{};
   std::uint16_t length = 4608;
-  if (decoder::CallDecoder(nullptr, nullptr, decoderlib::kFormat, stream, out.data(), &length) !=
-          decoderlib::kOk ||
-      length != decoderlib::kFormatBytes)
+  if (decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kFormat, stream, out.data(),
+                           &length) != host::DecoderResult::kOk ||
+      length != host::kDecoderFormatBytes)
     return {0, 0};
   return {static_cast<std::uint16_t>(out[0] | out[1] << 8),
           static_cast<std::uint16_t>(out[2] | out[3] << 8)};
@@ -338,7 +340,7 @@ TEST_F(LibraryTest, ResetStartsAfresh) {
     EXPECT_EQ(Joined(DecodeAsTheBatch(change).frames), expected);
     EXPECT_EQ(ReportedFormat(0), std::make_pair(std::uint16_t{48000}, std::uint16_t{2}));
   }
-  ASSERT_EQ(Call(decoderlib::kReset), decoderlib::kOk);
+  ASSERT_EQ(Call(host::DecoderCommand::kReset), host::DecoderResult::kOk);
   EXPECT_EQ(ReportedFormat(0).first, 0) << "no frame decoded since the reset";
 }
 
@@ -458,48 +460,55 @@ TEST_F(LibraryTest, StreamsKeepSeparateStates) {
 TEST_F(LibraryTest, FrameThatDoesNotFitIsAnErrorNotAnOverrun) {
   const Bytes file = ReadBytes(Fixture("ST48.MP2"));
   const Frames reference = ReferenceFrames(Fixture("ST48.MP2"));
-  ASSERT_EQ(Call(decoderlib::kReset), decoderlib::kOk);
+  ASSERT_EQ(Call(host::DecoderCommand::kReset), host::DecoderResult::kOk);
   std::memcpy(input_.data(), file.data(), 4096);
   available_ = 4096;
-  ASSERT_EQ(Call(decoderlib::kFeed), decoderlib::kOk);
-  ASSERT_EQ(Call(decoderlib::kFindFrame), decoderlib::kOk);
+  ASSERT_EQ(Call(host::DecoderCommand::kFeed), host::DecoderResult::kOk);
+  ASSERT_EQ(Call(host::DecoderCommand::kFindFrame), host::DecoderResult::kOk);
   output_.fill(0x5A);
   output_length_ = 1000;
-  EXPECT_EQ(Call(decoderlib::kDecodeFrame), decoderlib::kFrameTooLarge);
+  EXPECT_EQ(Call(host::DecoderCommand::kDecodeFrame), host::DecoderResult::kFrameTooLarge);
   EXPECT_EQ(output_length_, 0);
   EXPECT_TRUE(
       std::all_of(output_.begin(), output_.end(), [](unsigned char b) { return b == 0x5A; }));
   // The frame is dropped; the next one comes whole.
   output_length_ = 4608;
-  ASSERT_EQ(Call(decoderlib::kDecodeFrame), decoderlib::kOk);
+  ASSERT_EQ(Call(host::DecoderCommand::kDecodeFrame), host::DecoderResult::kOk);
   EXPECT_EQ(Bytes(output_.begin(), output_.begin() + output_length_), reference[1]);
 }
 
 TEST_F(LibraryTest, CallsOutsideTheProtocolAreRefused) {
-  ASSERT_EQ(Call(decoderlib::kReset, 0), decoderlib::kOk);
+  ASSERT_EQ(Call(host::DecoderCommand::kReset, 0), host::DecoderResult::kOk);
   const struct {
     const char* name;
-    std::uint8_t command;
+    host::DecoderCommand command;
     decoder::DecoderStream stream;
     bool null_buffers;
     std::uint16_t available;
-    std::uint16_t expected;
+    host::DecoderResult expected;
   } rows[] = {
-      {"unknown command", 7, 0, false, 0, decoderlib::kUnknownCommand},
-      {"stream out of range", decoderlib::kFindFrame, decoderlib::kStreams, false, 0,
-       decoderlib::kBadStream},
-      {"stream never reset", decoderlib::kFindFrame, 3, false, 0, decoderlib::kNotReset},
-      {"feed without buffer", decoderlib::kFeed, 0, true, 10, decoderlib::kMissingArgument},
-      {"decode without buffer", decoderlib::kDecodeFrame, 0, true, 0, decoderlib::kMissingArgument},
-      {"feed beyond the buffer", decoderlib::kFeed, 0, false, 4097, decoderlib::kFeedTooLarge},
-      {"format before any frame", decoderlib::kFormat, 0, false, 0, decoderlib::kNoFormatYet},
+      {"unknown command", static_cast<host::DecoderCommand>(7), 0, false, 0,
+       host::DecoderResult::kUnknownCommand},
+      {"stream out of range", host::DecoderCommand::kFindFrame, host::kDecoderStreams, false, 0,
+       host::DecoderResult::kBadStream},
+      {"stream never reset", host::DecoderCommand::kFindFrame, 3, false, 0,
+       host::DecoderResult::kNotReset},
+      {"feed without buffer", host::DecoderCommand::kFeed, 0, true, 10,
+       host::DecoderResult::kMissingArgument},
+      {"decode without buffer", host::DecoderCommand::kDecodeFrame, 0, true, 0,
+       host::DecoderResult::kMissingArgument},
+      {"feed beyond the buffer", host::DecoderCommand::kFeed, 0, false, 4097,
+       host::DecoderResult::kFeedTooLarge},
+      {"format before any frame", host::DecoderCommand::kFormat, 0, false, 0,
+       host::DecoderResult::kNoFormatYet},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     available_ = row.available;
-    const std::uint16_t r = row.null_buffers ? decoder::CallDecoder(nullptr, nullptr, row.command,
-                                                                    row.stream, nullptr, nullptr)
-                                             : Call(row.command, row.stream);
+    const host::DecoderResult r =
+        row.null_buffers
+            ? decoder::CallDecoder(nullptr, nullptr, row.command, row.stream, nullptr, nullptr)
+            : Call(row.command, row.stream);
     EXPECT_EQ(r, row.expected);
     if (!row.null_buffers) {
       EXPECT_EQ(available_, row.available) << "input taken";

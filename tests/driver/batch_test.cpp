@@ -53,17 +53,17 @@ struct ToyLibrary {
 
   std::uint16_t Answer(const fakes::FakeDecoderLoader& loader, const host::DecoderArguments& a) {
     for (; seen < loader.calls.size(); ++seen)
-      if (loader.calls[seen].command == decoder::kResetCommand) held.clear();
+      if (loader.calls[seen].command == host::Code(host::DecoderCommand::kReset)) held.clear();
     switch (a.command) {
-      case decoder::kFeedCommand:
+      case host::Code(host::DecoderCommand::kFeed):
         feeds.push_back(*a.available);
         held.append(static_cast<const char*>(a.input), *a.available);
         *a.available = 0;
         return 0;
-      case decoder::kFindFrameCommand:
-        return held.size() >= kFrame ? 0 : decoder::kFindNeedsInput;
-      case decoder::kDecodeFrameCommand:
-        if (held.size() < kFrame) return decoder::kDecodeNeedsInput;
+      case host::Code(host::DecoderCommand::kFindFrame):
+        return held.size() >= kFrame ? 0 : host::Code(host::DecoderResult::kFindNeedsInput);
+      case host::Code(host::DecoderCommand::kDecodeFrame):
+        if (held.size() < kFrame) return host::Code(host::DecoderResult::kDecodeNeedsInput);
         std::memcpy(a.output, held.data(), kFrame);
         *a.output_length = kFrame;
         held.erase(0, kFrame);
@@ -173,7 +173,8 @@ TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
     std::uint16_t find;
     std::uint16_t decode;
   } rows[] = {
-      {"always needs input", decoder::kFindNeedsInput, decoder::kFindNeedsInput},
+      {"always needs input", host::Code(host::DecoderResult::kFindNeedsInput),
+       host::Code(host::DecoderResult::kFindNeedsInput)},
       {"always an error", 14, 14},
       {"found but never decoded", 0, 14},
       {"empty frames", 0, 0},
@@ -187,11 +188,11 @@ TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
     int since_feed = 0, most_since_feed = 0;
     loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
       if (std::string_view(driver::SourceRecord.Name) == "B") return toy_.Answer(*loader_, a);
-      since_feed = a.command == decoder::kFeedCommand ? 0 : since_feed + 1;
+      since_feed = a.command == host::Code(host::DecoderCommand::kFeed) ? 0 : since_feed + 1;
       most_since_feed = std::max(most_since_feed, since_feed);
-      if (a.command == decoder::kFeedCommand) *a.available = 0;
-      if (a.command == decoder::kDecodeFrameCommand) *a.output_length = 0;
-      return a.command == decoder::kFindFrameCommand ? row.find : row.decode;
+      if (a.command == host::Code(host::DecoderCommand::kFeed)) *a.available = 0;
+      if (a.command == host::Code(host::DecoderCommand::kDecodeFrame)) *a.output_length = 0;
+      return a.command == host::Code(host::DecoderCommand::kFindFrame) ? row.find : row.decode;
     };
     driver::RunBatch();
     EXPECT_LE(most_since_feed, 64 + 1);
@@ -325,7 +326,8 @@ TEST_F(BatchTest, FirstFailedWriteEndsTheDecoding) {
   driver::RunBatch();
   int decoded = 0;
   for (const host::DecoderArguments& call : loader_->calls)
-    if (call.command == decoder::kDecodeFrameCommand && call.output != nullptr) ++decoded;
+    if (call.command == host::Code(host::DecoderCommand::kDecodeFrame) && call.output != nullptr)
+      ++decoded;
   EXPECT_EQ(decoded, 3);  // the third frame's write failed; no fourth is asked for
   EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
   EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
@@ -397,11 +399,11 @@ TEST(BatchAtTheRiffLimit, WavEndsAtTheLastWholeFrameThatFits) {
 TEST_F(BatchTest, WavHeaderTakesTheFormatTheLibraryDecoded) {
   fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(1000));  // the header says 48 kHz stereo
   loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
-    if (a.command != decoder::kFormatCommand) return toy_.Answer(*loader_, a);
+    if (a.command != host::Code(host::DecoderCommand::kFormat)) return toy_.Answer(*loader_, a);
     auto* out = static_cast<unsigned char*>(a.output);
     const unsigned char format[] = {0x44, 0xAC, 1, 0};  // 44100 Hz, 1 channel
     std::memcpy(out, format, sizeof format);
-    *a.output_length = decoder::kFormatBytes;
+    *a.output_length = host::kDecoderFormatBytes;
     return 0;
   };
   driver::RunBatch();
@@ -434,14 +436,14 @@ TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
     loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
       if (std::string_view(driver::SourceRecord.Name) == "B") return toy_.Answer(*loader_, a);
       switch (a.command) {
-        case decoder::kFeedCommand:
+        case host::Code(host::DecoderCommand::kFeed):
           *a.available = 0;
           return 0;
-        case decoder::kFindFrameCommand:
+        case host::Code(host::DecoderCommand::kFindFrame):
           return row.calls_per_input > 0 && calls++ % row.calls_per_input == 0
-                     ? decoder::kFindNeedsInput
+                     ? host::Code(host::DecoderResult::kFindNeedsInput)
                      : 0;
-        case decoder::kDecodeFrameCommand:
+        case host::Code(host::DecoderCommand::kDecodeFrame):
           std::memset(a.output, 0x11, 4608);
           *a.output_length = 4608;
           return 0;
@@ -571,7 +573,7 @@ TEST_F(BatchTest, OperatorsStopEndsTheFileAsAConfirmedAbortAndStartsNoOther) {
     screen_.keyboard->keys.clear();
     int decoded = 0;
     loader_->answer = [&](const host::DecoderArguments& a) {
-      if (a.command == decoder::kDecodeFrameCommand && ++decoded == 5) {
+      if (a.command == host::Code(host::DecoderCommand::kDecodeFrame) && ++decoded == 5) {
         if (row.asked)
           screen_.keyboard->keys.push_back(0x011B);
         else
