@@ -4,36 +4,6 @@ namespace host {
 
 namespace {
 
-using namespace std::string_view_literals;
-
-// The characters of the US keyboard's keys, indexed by scan code, without and with Shift.
-constexpr std::string_view kPlain =
-    "\0\0"
-    "1234567890-="
-    "\0\0"
-    "qwertyuiop[]"
-    "\0\0"
-    "asdfghjkl;'`"
-    "\0"
-    "\\zxcvbnm,./"sv;
-constexpr std::string_view kShifted =
-    "\0\0"
-    "!@#$%^&*()_+"
-    "\0\0"
-    "QWERTYUIOP{}"
-    "\0\0"
-    "ASDFGHJKL:\"~"
-    "\0"
-    "|ZXCVBNM<>?"sv;
-constexpr std::uint8_t kSpaceScan = 0x39;
-
-std::uint8_t ScanCodeOf(char c) {
-  if (c == '\0') return 0;
-  std::size_t at = kPlain.find(c);
-  if (at == std::string_view::npos) at = kShifted.find(c);
-  return at == std::string_view::npos ? 0 : static_cast<std::uint8_t>(at);
-}
-
 // ESC [ <number> ~ keys.
 std::uint16_t TildeKey(int number) {
   switch (number) {
@@ -117,7 +87,7 @@ TerminalKey DecodeEscapeSequence(std::string_view bytes) {
 // (0x78..0x81 for the digits 1..9 and 0); 0 for other keys.
 std::uint16_t AltKeyCode(char c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(ScanCodeOf(c) << 8);
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(CharacterKeyCode(c) & 0xFF00);
   if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
   if (c == '0') return 0x8100;
   return 0;
@@ -130,23 +100,6 @@ std::size_t Utf8Length(std::string_view bytes) {
 }
 
 }  // namespace
-
-std::uint16_t CharacterKeyCode(char c) {
-  if (c == ' ') return kSpaceScan << 8 | ' ';
-  const std::uint8_t scan = ScanCodeOf(c);
-  return scan ? static_cast<std::uint16_t>(scan << 8 | static_cast<std::uint8_t>(c)) : 0;
-}
-
-std::uint16_t CtrlLetterKeyCode(char letter) {
-  const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter;
-  if (upper < 'A' || upper > 'Z') return 0;
-  return static_cast<std::uint16_t>(ScanCodeOf(upper) << 8 | (upper - 64));
-}
-
-char ShiftedCharacter(char unshifted) {
-  const std::size_t at = kPlain.find(unshifted);
-  return unshifted != '\0' && at != std::string_view::npos ? kShifted[at] : unshifted;
-}
 
 TerminalKey DecodeTerminalKey(std::string_view bytes, KeySource source) {
   if (bytes.empty()) return {};

@@ -1,22 +1,10 @@
 #include "ui/button.h"
 
-#include <array>
-
+#include "host/key_codes.h"
 #include "host/machine.h"
 #include "ui/input.h"
 
 namespace ui {
-
-std::uint16_t CtrlLetterCode(char letter) {
-  // Scan codes of the letter keys A to Z; the low byte is the control character.
-  static constexpr std::array<std::uint8_t, 26> kScanCodes{
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return 0;
-  const int index = letter - 'A';
-  return static_cast<std::uint16_t>(kScanCodes[index] << 8 | (index + 1));
-}
 
 void InitButton(Button& button, const Rect& rect, const base::String255& label,
                 std::int16_t command) {
@@ -29,7 +17,7 @@ void InitButton(Button& button, const Rect& rect, const base::String255& label,
   const std::size_t tilde = label.view().find('~');
   button.hotkey = 0;
   if (tilde != std::string_view::npos && tilde + 1 < label.size())
-    button.hotkey = CtrlLetterCode(label[tilde + 1]);
+    button.hotkey = host::CtrlLetterKeyCode(label[tilde + 1]);
 }
 
 void DrawButton(const Button& button) {

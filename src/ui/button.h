@@ -25,10 +25,8 @@ inline constexpr std::int16_t kButtonFace = 5;
 // answer it gives.
 inline constexpr std::uint16_t kLeaveCommand = 10;
 
-// The BIOS code of Ctrl + letter (A to Z, either case); 0 for any other character.
-std::uint16_t CtrlLetterCode(char letter);
-
-// Fills every field (the hotkey from the label as passed, before it is cut); draws nothing.
+// Fills every field (the hotkey: Ctrl with the letter after the label's ~, as passed, before
+// it is cut); draws nothing.
 void InitButton(Button& button, const Rect& rect, const base::String255& label,
                 std::int16_t command);
 void DrawButton(const Button& button);

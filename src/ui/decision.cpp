@@ -74,8 +74,8 @@ void WaitForAnswer(const std::array<Button, 4>& buttons, std::uint8_t mode) {
     PollOperator();
     for (int i = 0; i < mode && CurrentEvent.kind != kEventCommand; ++i) CheckButton(buttons[i]);
     if (CurrentEvent.kind == kEventKey) {
-      if (CurrentEvent.code == kKeyEsc || CurrentEvent.code == kKeyEnter) {
-        CurrentEvent.code = CurrentEvent.code == kKeyEsc ? EscAnswer(mode) : kAnswerYes;
+      if (CurrentEvent.code == host::kKeyEscape || CurrentEvent.code == host::kKeyEnter) {
+        CurrentEvent.code = CurrentEvent.code == host::kKeyEscape ? EscAnswer(mode) : kAnswerYes;
         CurrentEvent.kind = kEventCommand;
       } else {
         CurrentEvent.code = 0;

@@ -115,7 +115,7 @@ void PollOperator() {
   if (!stopped) PollEvent(PollMode::kWaiting);
   if (CurrentEvent.kind == kEventNone && (stopped || host::keyboard().Exhausted())) {
     CurrentEvent.kind = kEventKey;
-    CurrentEvent.code = kKeyEnter;
+    CurrentEvent.code = host::kKeyEnter;
   }
 }
 

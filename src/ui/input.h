@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/key_codes.h"
 #include "ui/drawing.h"
 
 namespace ui {
@@ -29,10 +30,6 @@ inline constexpr std::uint16_t kEventMouseUp = 2;
 inline constexpr std::uint16_t kEventMouseMoved = 4;
 inline constexpr std::uint16_t kEventKey = 16;
 inline constexpr std::uint16_t kEventCommand = 256;
-
-// Keyboard codes the dialogs test (BIOS: scan code high, character low).
-inline constexpr std::uint16_t kKeyEsc = 0x011B;
-inline constexpr std::uint16_t kKeyEnter = 0x1C0D;
 
 struct Event {
   std::uint16_t kind = kEventNone;

@@ -38,7 +38,7 @@ void WaitForAcknowledgement(const Button& button) {
   for (;;) {
     PollOperator();
     if (CurrentEvent.kind == kEventKey &&
-        (CurrentEvent.code == kKeyEsc || CurrentEvent.code == kKeyEnter)) {
+        (CurrentEvent.code == host::kKeyEscape || CurrentEvent.code == host::kKeyEnter)) {
       CurrentEvent.code = kLeaveCommand;
     }
     if (CurrentEvent.kind == kEventMouseDown && EventInRect(button.rect)) {

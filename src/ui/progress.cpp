@@ -111,7 +111,7 @@ void UpdateProgress(float amount) {
 bool PollAbort() {
   if (!progressOpen) return false;
   PollEvent(PollMode::kBusy);
-  const bool asked = (CurrentEvent.kind == kEventKey && CurrentEvent.code == kKeyEsc) ||
+  const bool asked = (CurrentEvent.kind == kEventKey && CurrentEvent.code == host::kKeyEscape) ||
                      (CurrentEvent.kind == kEventMouseDown && AbortButton.visible &&
                       EventInRect(AbortButton.rect));
   if (asked) PressButton(AbortButton);  // pressed while the question is up

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/mazovia.h"
+#include "host/key_codes.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -52,9 +53,10 @@ TEST(Hotkeys, EveryCtrlLetterCode) {
                                    0x2308, 0x1709, 0x240A, 0x250B, 0x260C, 0x320D, 0x310E,
                                    0x180F, 0x1910, 0x1011, 0x1312, 0x1F13, 0x1414, 0x1615,
                                    0x2F16, 0x1117, 0x2D18, 0x1519, 0x2C1A};
-  for (int i = 0; i < 26; ++i) EXPECT_EQ(ui::CtrlLetterCode(static_cast<char>('A' + i)), codes[i]);
-  EXPECT_EQ(ui::CtrlLetterCode('@'), 0);
-  EXPECT_EQ(ui::CtrlLetterCode('['), 0);
+  for (int i = 0; i < 26; ++i)
+    EXPECT_EQ(host::CtrlLetterKeyCode(static_cast<char>('A' + i)), codes[i]);
+  EXPECT_EQ(host::CtrlLetterKeyCode('@'), 0);
+  EXPECT_EQ(host::CtrlLetterKeyCode('['), 0);
 }
 
 // The pixels of colour 15 a text leaves when drawn alone at (x, y).

@@ -68,7 +68,7 @@ TEST_F(InputTest, KeyCodesPassThrough) {
 }
 
 TEST_F(InputTest, MouseEventsGoFirstAndTheKeyWaits) {
-  screen_.keyboard->keys.push_back(ui::kKeyEsc);
+  screen_.keyboard->keys.push_back(host::kKeyEscape);
   screen_.mouse->MoveTo(5, 6);
   ui::PollEvent();
   EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventMouseMoved);
@@ -114,10 +114,10 @@ TEST_F(InputTest, WithoutAMouseOnlyKeysArriveAndNothingCallsADriver) {
   ui::MouseEnableCursor();
   ui::MouseHideCursor();
   ui::MouseShutdown();
-  screen_.keyboard->keys.push_back(ui::kKeyEnter);
+  screen_.keyboard->keys.push_back(host::kKeyEnter);
   ui::PollEvent();
   EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventKey);
-  EXPECT_EQ(ui::CurrentEvent.code, ui::kKeyEnter);
+  EXPECT_EQ(ui::CurrentEvent.code, host::kKeyEnter);
   EXPECT_EQ(ui::MouseGetButtons(), 0);
 }
 
@@ -139,7 +139,7 @@ TEST_F(InputTest, OnlyAWaitingPollRests) {
   EXPECT_TRUE(fake_.clock().delays.empty());
   ui::PollEvent(ui::PollMode::kWaiting);  // rests until input comes, at most 100 ms
   EXPECT_EQ(fake_.clock().delays, std::vector<std::uint32_t>{100});
-  screen_.keyboard->keys.push_back(ui::kKeyEnter);
+  screen_.keyboard->keys.push_back(host::kKeyEnter);
   ui::PollEvent(ui::PollMode::kWaiting);  // found something: no rest
   EXPECT_EQ(fake_.clock().delays.size(), 1u);
 }
