@@ -1,5 +1,8 @@
 // An Xvfb server for a test's scope on a display it picks itself (-displayfd), so that
-// tests running in parallel never share or race for a display number.
+// tests running in parallel never share or race for a display number. It never resets:
+// an X server by default starts afresh when its last client leaves, and a client that
+// connects in that moment is refused, so a test opening a window just after another
+// closed one would find no display.
 #pragma once
 
 #include <fcntl.h>
@@ -25,7 +28,7 @@ class XvfbServer {
       dup2(devnull, 1);
       dup2(devnull, 2);
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(126);
     }
     close(fds[1]);
