@@ -4,6 +4,7 @@
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "host/machine.h"
+#include "host/run_time_errors.h"
 #include "runtime/exit.h"
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
@@ -43,7 +44,12 @@ void InstallProgramHooks() {
   runtime::ErrorBoxHook = ui::ShowErrorCode;
 }
 
-void RunProgram(StartedProcedure started) {
+namespace {
+
+StartedProcedure started_procedure = nullptr;
+
+void RunSequence() {
+  const StartedProcedure started = started_procedure;
   InstallProgramHooks();
   runtime::XmsInit();
   soundfile::SigDescriptionsEnabled = false;
@@ -55,6 +61,13 @@ void RunProgram(StartedProcedure started) {
   ReadSettings();
   RunBatch();
   NormalEnd();
+}
+
+}  // namespace
+
+void RunProgram(StartedProcedure started) {
+  started_procedure = started;
+  host::RunGuarded(RunSequence);
 }
 
 }  // namespace driver

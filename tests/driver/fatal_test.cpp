@@ -3,6 +3,7 @@
 #include "driver/error_exit.h"
 #include "runtime/exit.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -157,6 +158,53 @@ TEST(RunTimeSignals, FaultsReachTheReportWithTheRunTimeNumberAndExitCodeZero) {
         },
         ::testing::ExitedWithCode(0), row.output);
   }
+}
+
+// Inside a guarded run the handler only jumps back to the guard: the report runs on the
+// program's stack, outside the signal; a fault in the report still ends at once.
+void WriteNumberAndPlace(std::uint16_t number) {
+  stack_t stack{};
+  sigaltstack(nullptr, &stack);
+  const std::string text = "number " + std::to_string(number) +
+                           ((stack.ss_flags & SS_ONSTACK) ? " in the handler\n" : " outside\n");
+  if (write(STDERR_FILENO, text.data(), text.size()) < 0) return;
+}
+
+const char* guarded_fault = "";
+
+void FaultGuarded() {
+  Fault(guarded_fault);
+}
+
+TEST(RunTimeSignals, InAGuardedRunTheReportRunsOutsideTheHandler) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* fault;
+    host::RunTimeErrorReport report;
+    const char* output;
+  } rows[] = {
+      {"divide", WriteNumberAndPlace, "number 200 outside"},
+      {"memory", WriteNumberAndPlace, "number 216 outside"},
+      {"divide", FaultAgain, "a second run-time error"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fault);
+    EXPECT_EXIT(
+        {
+          host::CatchRunTimeSignals(row.report);
+          guarded_fault = row.fault;
+          host::RunGuarded(FaultGuarded);
+          std::_Exit(3);  // the fault did not happen
+        },
+        ::testing::ExitedWithCode(0), row.output);
+  }
+}
+
+TEST(RunTimeSignals, AGuardedRunWithoutAFaultReturns) {
+  static int runs = 0;
+  runs = 0;
+  host::RunGuarded([] { ++runs; });
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

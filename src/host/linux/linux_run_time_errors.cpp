@@ -1,8 +1,11 @@
 // Run-time errors caught as signals. The handler restores the terminal first (the
-// only step that must happen whatever state the program was in), then lets the
-// program write its report, and ends with _exit so that no exit handler or destructor
-// runs on a broken program. The outside stops only raise the operator's stop: the
+// only step that must happen whatever state the program was in). Inside a guarded run
+// it does nothing more than record the number and jump back to the guard, out of the
+// signal: the program's report (screen, sound, console, files) then runs on the
+// program's own stack. The end is _exit, so that no exit handler or destructor runs on
+// a broken program. The outside stops only raise the operator's stop: the
 // program ends the file it is converting and then ends normally.
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +25,10 @@ constexpr int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS};
 
 RunTimeErrorReport installed_report = nullptr;
 volatile sig_atomic_t reporting = 0;
+// The guard's return point and the number the handler recorded for it.
+sigjmp_buf guard_point;
+volatile sig_atomic_t guard_armed = 0;
+volatile sig_atomic_t caught_number = 0;
 alignas(16) char alternate_stack[256 * 1024];
 
 std::uint16_t NumberOf(int signal_number, int code) {
@@ -58,20 +65,41 @@ void OnStop(int) {
   RaiseOperatorStop();
 }
 
+[[noreturn]] void Report(std::uint16_t number) {
+  signal(SIGALRM, OnAlarm);
+  alarm(kReportSeconds);
+  installed_report(number);
+  _exit(0);
+}
+
 void OnFault(int signal_number, siginfo_t* info, void*) {
   RestoreTerminal();
   if (reporting) EndAtOnce("zarysek: a second run-time error while reporting the first\n");
   reporting = 1;
-  signal(SIGALRM, OnAlarm);
-  alarm(kReportSeconds);
-  installed_report(NumberOf(signal_number, info ? info->si_code : 0));
-  _exit(0);
+  const std::uint16_t number = NumberOf(signal_number, info ? info->si_code : 0);
+  if (guard_armed) {
+    caught_number = number;
+    siglongjmp(guard_point, 1);
+  }
+  Report(number);
+}
+
+void Guard(void (*body)()) {
+  // The signal mask is saved: the jump leaves the handler with the signals unblocked.
+  if (sigsetjmp(guard_point, 1) != 0) {
+    guard_armed = 0;
+    Report(static_cast<std::uint16_t>(caught_number));
+  }
+  guard_armed = 1;
+  body();
+  guard_armed = 0;
 }
 
 }  // namespace
 
 void CatchRunTimeSignals(RunTimeErrorReport report) {
   installed_report = report;
+  InstalledRunTimeGuard = Guard;
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
