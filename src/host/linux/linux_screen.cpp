@@ -74,18 +74,15 @@ class LinuxKeyboard : public Keyboard {
   bool KeyAvailable() override {
     if (!FromWindow()) return terminal_.Available();
     window_->PollEvents();
-    return !window_->keys.empty();
+    return window_->KeyWaiting();
   }
   std::uint16_t ReadKey() override {
     if (!FromWindow()) return terminal_.Read();
-    if (window_->keys.empty()) return 0;
-    const std::uint16_t key = window_->keys.front();
-    window_->keys.pop_front();
-    return key;
+    return window_->TakeKey();
   }
   bool Exhausted() override {
     if (!FromWindow()) return terminal_.Ended();
-    return window_->ClosedByOperator() && window_->keys.empty();
+    return window_->ClosedByOperator() && !window_->KeyWaiting();
   }
   void WaitForInput(std::uint32_t ms) override {
     if (!FromWindow())
@@ -105,51 +102,45 @@ class SdlMouse : public MouseDriver {
   explicit SdlMouse(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
   std::uint16_t Reset(std::uint16_t& buttons) override {
     if (!window_->IsOpen()) return 0;
-    window_->cursor_level = -1;
-    window_->event_mask = 0;
-    window_->handler = nullptr;
-    window_->cursor_changed = true;
+    window_->SetDriverState({});
     buttons = 3;
     return 0xFFFF;
   }
   void ShowCursor() override {
-    if (window_->cursor_level < 0) ++window_->cursor_level;
-    window_->cursor_changed = true;
+    SdlWindow::DriverState state = window_->driver_state();
+    if (state.cursor_level < 0) ++state.cursor_level;
+    window_->SetDriverState(state);
   }
   void HideCursor() override {
-    --window_->cursor_level;
-    window_->cursor_changed = true;
+    SdlWindow::DriverState state = window_->driver_state();
+    --state.cursor_level;
+    window_->SetDriverState(state);
   }
   MouseStatus PositionAndButtons() override { return window_->ReadMouse(); }
   void ReadMotionCounters(std::int16_t& dx, std::int16_t& dy) override {
-    dx = static_cast<std::int16_t>(std::exchange(window_->motion_x, 0));
-    dy = static_cast<std::int16_t>(std::exchange(window_->motion_y, 0));
+    const SdlWindow::Motion motion = window_->TakeMotion();
+    dx = static_cast<std::int16_t>(motion.dx);
+    dy = static_cast<std::int16_t>(motion.dy);
   }
   void SetEventHandler(std::uint16_t mask, MouseEventHandler handler) override {
-    window_->event_mask = mask;
-    window_->handler = mask ? handler : nullptr;
+    SdlWindow::DriverState state = window_->driver_state();
+    state.event_mask = mask;
+    state.handler = mask ? handler : nullptr;
+    window_->SetDriverState(state);
   }
   // The state saved and restored: the handler, its mask and the cursor level.
-  std::uint16_t StateBufferSize() override { return sizeof(SavedState); }
+  std::uint16_t StateBufferSize() override { return sizeof(SdlWindow::DriverState); }
   void SaveState(std::uint8_t* buffer) override {
-    const SavedState state{window_->handler, window_->event_mask, window_->cursor_level};
+    const SdlWindow::DriverState& state = window_->driver_state();
     std::memcpy(buffer, &state, sizeof state);
   }
   void RestoreState(const std::uint8_t* buffer) override {
-    SavedState state;
+    SdlWindow::DriverState state;
     std::memcpy(&state, buffer, sizeof state);
-    window_->handler = state.handler;
-    window_->event_mask = state.mask;
-    window_->cursor_level = state.cursor_level;
-    window_->cursor_changed = true;
+    window_->SetDriverState(state);
   }
 
  private:
-  struct SavedState {
-    MouseEventHandler handler = nullptr;
-    std::uint16_t mask = 0;
-    int cursor_level = -1;
-  };
   std::shared_ptr<SdlWindow> window_;
 };
 

@@ -216,7 +216,7 @@ void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int
   y = static_cast<std::int16_t>(scaled(window_y - fit.y, kScreenHeight, fit.height));
 }
 
-SdlWindow::SdlWindow() : state_(new SdlWindowState) {}
+SdlWindow::SdlWindow() : state_(std::make_unique<SdlWindowState>()) {}
 
 SdlWindow::~SdlWindow() {
   Close();
@@ -225,7 +225,6 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
-  delete state_;
 }
 
 bool SdlWindow::IsOpen() const {
@@ -275,7 +274,7 @@ void SdlWindow::Close() {
 }
 
 void SdlWindow::Notify(std::uint16_t events) {
-  if (handler && (event_mask & events)) handler();
+  if (driver_.handler && (driver_.event_mask & events)) driver_.handler();
 }
 
 void SdlWindow::OnMouseButton(std::uint8_t bit, bool down) {
@@ -294,8 +293,20 @@ void SdlWindow::OnMouseAt(int window_x, int window_y) {
   if (x == mouse_.x && y == mouse_.y) return;
   mouse_.x = x;
   mouse_.y = y;
-  if (cursor_level == 0) state_->redraw = true;
+  if (driver_.cursor_level == 0) state_->redraw = true;
   Notify(1);
+}
+
+std::uint16_t SdlWindow::TakeKey() {
+  if (keys_.empty()) return 0;
+  const std::uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SdlWindow::SetDriverState(const DriverState& state) {
+  if (state.cursor_level != driver_.cursor_level) cursor_changed_ = true;
+  driver_ = state;
 }
 
 MouseStatus SdlWindow::ReadMouse() {
@@ -331,13 +342,13 @@ void SdlWindow::Handle(const void* sdl_event) {
       if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT))) {
         if (!event.key.repeat) ToggleFullScreen();
       } else if (const std::uint16_t code = BiosKeyCode(key)) {
-        keys.push_back(code);
+        keys_.push_back(code);
       }
       break;
     }
     case SDL_MOUSEMOTION:
-      motion_x += event.motion.xrel;
-      motion_y += event.motion.yrel;
+      motion_.dx += event.motion.xrel;
+      motion_.dy += event.motion.yrel;
       OnMouseAt(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -374,7 +385,7 @@ void SdlWindow::TakePendingEvents() {
   if (pending_notify_) Notify(std::exchange(pending_notify_, 0));
   SDL_Event event;
   while (IsOpen() && SDL_PollEvent(&event)) Handle(&event);
-  if (std::exchange(cursor_changed, false)) state_->redraw = true;
+  if (std::exchange(cursor_changed_, false)) state_->redraw = true;
   last_poll_ = std::chrono::steady_clock::now();
 }
 
@@ -388,7 +399,7 @@ void SdlWindow::PollEvents() {
 void SdlWindow::WaitEvents(std::uint32_t ms) {
   if (!IsOpen()) return;
   // Something the program has not seen yet: no rest.
-  if (pending_notify_ || latched_ || !keys.empty()) {
+  if (pending_notify_ || latched_ || !keys_.empty()) {
     TakePendingEvents();
     return;
   }
@@ -405,7 +416,7 @@ void SdlWindow::Present(const Framebuffer& screen) {
   if (!surface) return;
   SdlWindowState& s = *state_;
   s.shown.assign(screen.Indices(), screen.Indices() + kScreenWidth * kScreenHeight);
-  if (cursor_level == 0) {
+  if (driver_.cursor_level == 0) {
     for (int row = 0; row < static_cast<int>(std::size(kArrow)); ++row) {
       for (int column = 0; column < static_cast<int>(kArrow[row].size()); ++column) {
         const char ink = kArrow[row][column];
@@ -484,7 +495,7 @@ void SdlWindow::Tone(std::uint16_t hertz) {
   want.channels = 1;
   want.samples = 512;
   want.callback = SquareWave;
-  want.userdata = state_;
+  want.userdata = state_.get();
   SDL_AudioSpec have{};
   state_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!state_->audio) {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <utility>
 
 #include "host/emulation/framebuffer.h"
 #include "host/mouse.h"
@@ -54,16 +56,27 @@ class SdlWindow : public Presenter {
   bool ClosedByOperator() const { return closed_by_operator_; }
 
   // Keyboard: codes from key events, in order.
-  std::deque<std::uint16_t> keys;
+  bool KeyWaiting() const { return !keys_.empty(); }
+  std::uint16_t TakeKey();  // 0 when none waits
 
   // The mouse driver's function 0x03. A press is reported at least once, also when its
   // release came before anyone asked, so that a quick click is one click.
   MouseStatus ReadMouse();
-  std::int32_t motion_x = 0, motion_y = 0;  // since the last read of the counters
-  std::uint16_t event_mask = 0;
-  MouseEventHandler handler = nullptr;
-  int cursor_level = -1;  // shown at 0, as the driver counts show and hide calls
-  bool cursor_changed = false;
+  // The motion counters since the last take.
+  struct Motion {
+    std::int32_t dx = 0, dy = 0;
+  };
+  Motion TakeMotion() { return std::exchange(motion_, Motion{}); }
+  // What the mouse driver sets: the event handler with its mask, and the cursor level
+  // (shown at 0, as the driver counts show and hide calls). A new level redraws the
+  // picture.
+  struct DriverState {
+    MouseEventHandler handler = nullptr;
+    std::uint16_t event_mask = 0;
+    int cursor_level = -1;
+  };
+  const DriverState& driver_state() const { return driver_; }
+  void SetDriverState(const DriverState& state);
 
   // Speaker: a square wave of this frequency while not 0.
   void Tone(std::uint16_t hertz);
@@ -76,8 +89,12 @@ class SdlWindow : public Presenter {
   void ToggleFullScreen();
   void Notify(std::uint16_t events);
 
-  SdlWindowState* state_;
+  std::unique_ptr<SdlWindowState> state_;
   bool closed_by_operator_ = false;
+  std::deque<std::uint16_t> keys_;
+  Motion motion_;
+  DriverState driver_;
+  bool cursor_changed_ = false;
   MouseStatus mouse_;                 // in picture pixels
   std::uint8_t latched_ = 0;          // pressed since the last ReadMouse
   std::uint16_t pending_notify_ = 0;  // releases hidden by the latch, told at the next poll
