@@ -75,7 +75,7 @@ void ShowTitleBlock() {
   for (const TitleLine& line : lines) {
     if (draw) {
       ui::DrawShadowText(kTitleX, line.y, line.text);
-      host::console().Mirror(line.text);
+      host::session().Mirror(line.text);
     } else {
       host::console().WriteLine(line.text);
     }

@@ -31,7 +31,7 @@ void NormalEnd() {
   runtime::RestoreExitProcedure();
   ui::MouseShutdown();
   ui::RestoreGlyphVector();
-  host::video().Screenshot();  // the last picture, for ZARYSEK_SCREENSHOTS
+  host::session().Screenshot();  // the last picture, for ZARYSEK_SCREENSHOTS
   ui::EndGraphics();
   host::dos().ChangeDirectory(runtime::StartupDirectory);
   host::dos().Exit(0);

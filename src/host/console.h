@@ -13,10 +13,6 @@ class Console {
   // Rows and columns count from 1, as on the 80 x 25 text screen.
   virtual void SetCursor(int row, int column) = 0;
   virtual void WriteLine(std::string_view mazovia) = 0;
-  // Mirrors a text of the graphical screen (title block, progress, dialogs) for an
-  // operator who only has the terminal: a plain UTF-8 line on standard error when the
-  // screen is headless and standard error is a terminal (or mirroring was forced).
-  virtual void Mirror(std::string_view mazovia) = 0;
 };
 
 }  // namespace host

@@ -59,6 +59,9 @@ Speaker& speaker() {
 DecoderLoader& decoder_loader() {
   return Need(CurrentMachine().decoder_loader);
 }
+Session& session() {
+  return Need(CurrentMachine().session);
+}
 
 std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine) {
   std::unique_ptr<Machine> previous = std::move(Slot());

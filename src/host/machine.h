@@ -12,6 +12,7 @@
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/pic.h"
+#include "host/session.h"
 #include "host/speaker.h"
 #include "host/vectors.h"
 #include "host/video.h"
@@ -33,6 +34,8 @@ struct Machine {
   std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
   std::unique_ptr<Speaker> speaker;
   std::unique_ptr<DecoderLoader> decoder_loader;
+  // Last: it may lean on the services above, so it goes first.
+  std::unique_ptr<Session> session;
 };
 
 // The machine in use. Accessing a service that is not installed is a programming error.
@@ -48,6 +51,7 @@ XmsDriver* xms();      // may be null
 Vectors& vectors();
 Speaker& speaker();
 DecoderLoader& decoder_loader();
+Session& session();
 
 // Replaces the machine in use and gives back the previous one.
 std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine);

@@ -1,6 +1,7 @@
 // The graphics library subset the program draws with: 640 x 480 in 16 colours,
 // viewports with clipping, colours and the RGB palette, solid bars, lines, filled
 // ellipses, text in the default 8 x 8 font and the small stroked font, image capture.
+// Showing the picture and keeping screenshots are the session's (host/session.h).
 //
 // Coordinates are pixels relative to the current viewport; colour indices keep only
 // their low four bits (23 draws as 7). The Linux implementation draws into a software
@@ -69,17 +70,6 @@ class Video {
   virtual std::uint32_t ImageSize(int x1, int y1, int x2, int y2) const = 0;
   virtual void GetImage(int x1, int y1, int x2, int y2, void* block) = 0;
   virtual void PutImage(int x, int y, const void* block, int mode) = 0;
-
-  // Screen-absolute pixel (colour index 0..15), for tests and screenshots.
-  virtual int Pixel(int x, int y) const = 0;
-  // Shows what was drawn (rate-limited; never waits on the display) and serves the
-  // window's events. Called by the input polls and the progress updates.
-  virtual void Pump() = 0;
-  // Shows what was drawn now, whatever the rate: a dialog's chosen button, pressed,
-  // before the dialog closes; a progress window's last state.
-  virtual void PresentNow() = 0;
-  // Saves a numbered PNG screenshot when ZARYSEK_SCREENSHOTS names a directory.
-  virtual void Screenshot() = 0;
 };
 
 }  // namespace host

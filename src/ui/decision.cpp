@@ -89,7 +89,7 @@ void MirrorAnswer(const Button& button) {
   base::String255 label = button.label;
   const std::size_t tilde = label.view().find('~');
   if (tilde != std::string_view::npos) label.Erase(tilde);
-  host::console().Mirror(base::Mz("Odpowiedź: ") + label);
+  host::session().Mirror(base::Mz("Odpowiedź: ") + label);
 }
 
 }  // namespace
@@ -110,12 +110,12 @@ void AskDecision(const base::String255& text, const base::String255& second_line
   std::array<Button, 4> buttons;
   MakeButtons(layout, mode, buttons);
   for (int i = 0; i < mode; ++i) DrawButton(buttons[i]);
-  host::video().Screenshot();
+  host::session().Screenshot();
   WaitForAnswer(buttons, mode);
   for (int i = 0; i < mode; ++i) {
     if (buttons[i].command != CurrentEvent.code) continue;
     PressButton(buttons[i]);  // the operator sees the choice
-    host::video().PresentNow();
+    host::session().PresentNow();
     MirrorAnswer(buttons[i]);
     break;
   }

@@ -5,6 +5,7 @@
 #include "host/machine.h"
 #include "runtime/library_state.h"
 #include "ui/drawing.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
 #include "ui/window.h"
 
@@ -89,7 +90,7 @@ std::int16_t DialogButtonRow(const DialogLayout& layout) {
 
 bool DialogScreenReady() {
   // The metrics outlive the graphics; whether it is running is the screen's to say.
-  return CellWidth > 0 && CellHeight > 0 && host::CurrentMachine().video && host::video().Started();
+  return CellWidth > 0 && CellHeight > 0 && GraphicsRunning();
 }
 
 void ShowDialogLines(std::string_view title, const base::String255& text,
@@ -99,7 +100,7 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
     if (text_screen)
       host::console().WriteLine(line);
     else
-      host::console().Mirror(line);
+      host::session().Mirror(line);
   };
   base::String255 first(title);
   first += ' ';
@@ -113,7 +114,7 @@ void PollOperator() {
   ClearEvent();
   const bool stopped = host::OperatorStopRaised();
   if (!stopped) PollEvent(PollMode::kWaiting);
-  if (CurrentEvent.kind == kEventNone && (stopped || host::keyboard().Exhausted())) {
+  if (CurrentEvent.kind == kEventNone && (stopped || host::session().InputEnded())) {
     CurrentEvent.kind = kEventKey;
     CurrentEvent.code = host::kKeyEnter;
   }

@@ -57,8 +57,7 @@ void EndGraphics() {
 }
 
 bool GraphicsRunning() {
-  const auto& video = host::CurrentMachine().video;
-  return video != nullptr && video->Started();
+  return host::session().ScreenShown();
 }
 
 void LeaveScreen() {

@@ -123,7 +123,7 @@ void PollKeyEvent(Event& event) {
 }
 
 void PollEvent(PollMode mode) {
-  host::video().Pump();
+  host::session().Pump();
   PollMouseEvent(CurrentEvent);
   if (CurrentEvent.kind == kEventNone) PollKeyEvent(CurrentEvent);
   if (mode == PollMode::kWaiting && CurrentEvent.kind == kEventNone)

@@ -59,10 +59,10 @@ void ShowMessageBox(const BoxLook& look, const base::String255& text,
     DrawDialogTexts(layout, text, second_line);
     Button button = MakeLeaveButton(layout);
     ReleaseButton(button);
-    host::video().Screenshot();
+    host::session().Screenshot();
     WaitForAcknowledgement(button);
     PressButton(button);
-    host::video().PresentNow();  // the operator sees the button taken
+    host::session().PresentNow();  // the operator sees the button taken
     CloseWindow();
   }
   runtime::LastFileError = 0;

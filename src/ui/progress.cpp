@@ -55,7 +55,7 @@ void DrawAbortButton(const DialogLayout& cells, const base::String255& label, bo
 
 // A line for the terminal mirror at every tenth reached.
 void MirrorPercent(std::int32_t percent) {
-  if (percent / 10 > percentShown / 10) host::console().Mirror(PercentText(percent));
+  if (percent / 10 > percentShown / 10) host::session().Mirror(PercentText(percent));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void OpenProgress(const base::String255& text, const base::String255& button_lab
 }
 
 void UpdateProgress(float amount) {
-  if (progressOpen) host::video().Pump();  // long work shows itself, the window is served
+  if (progressOpen) host::session().Pump();  // long work shows itself, the window is served
   std::int32_t percent = 0;
   if (ProgressTotal > 0) {
     // Multiplied first, divided second; clamped before the conversion so that no
@@ -121,7 +121,7 @@ bool PollAbort() {
 
 void CloseProgress() {
   if (progressOpen) {
-    host::video().PresentNow();  // the last state is seen
+    host::session().PresentNow();  // the last state is seen
     CloseWindow();
   }
   progressOpen = 0;

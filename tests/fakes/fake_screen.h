@@ -26,7 +26,8 @@ class FakeKeyboard : public host::Keyboard {
     return !keys.empty();
   }
   std::uint16_t ReadKey() override;  // 0 when empty (a caller that did not ask first)
-  bool Exhausted() override { return ends && keys.empty(); }
+  // The session's end of input.
+  bool Exhausted() const { return ends && keys.empty(); }
   // Nothing comes while a test waits: the rest is virtual time.
   void WaitForInput(std::uint32_t ms) override;
 

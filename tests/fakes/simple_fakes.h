@@ -52,9 +52,8 @@ class FakeConsole : public host::Console {
     log.emplace_back(mazovia);
     lines.emplace_back(mazovia);
   }
-  void Mirror(std::string_view mazovia) override {
-    log.push_back("mirror: " + std::string(mazovia));
-  }
+  // The session's mirror lines (FakeSession).
+  void Mirror(std::string_view mazovia) { log.push_back("mirror: " + std::string(mazovia)); }
   std::vector<std::string> log;
   std::vector<std::string> lines;  // WriteLine texts only
 };

@@ -60,7 +60,7 @@ TEST(Hotkeys, EveryCtrlLetterCode) {
 }
 
 // The pixels of colour 15 a text leaves when drawn alone at (x, y).
-std::set<Pixel> WhiteOf(host::Video& video, int x, int y, const char* text) {
+std::set<Pixel> WhiteOf(host::Framebuffer& video, int x, int y, const char* text) {
   video.SetColour(15);
   video.MoveTo(x, y);
   video.OutText(text);
@@ -72,7 +72,7 @@ std::set<Pixel> WhiteOf(host::Video& video, int x, int y, const char* text) {
 }
 
 // The label and underline pixels inside the face, bevel edges left out.
-std::set<Pixel> LabelPixels(host::Video& video, int bx, int by) {
+std::set<Pixel> LabelPixels(host::Framebuffer& video, int bx, int by) {
   std::set<Pixel> white;
   for (int y = by + 2; y <= by + 18; ++y)
     for (int x = bx + 2; x <= bx + 48; ++x)

@@ -88,7 +88,7 @@ class DialogScreenTest : public ScreenTest {
     int differing = 0;
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x)
-        if (Pixel(picture, x, y) != video().Pixel(x, y)) ++differing;
+        if (Pixel(picture, x, y) != host::session().Pixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0) << what << " at (" << x1 << ", " << y1 << ")";
   }
 

@@ -25,50 +25,50 @@ TEST(Rect, MakeRectWHAddsWidthAndHeightAsTheyAre) {
 TEST_F(DrawingTest, BevelEndsTheCornersInColourB) {
   video().SetColour(9);
   ui::Bevel(ui::MakeRect(10, 10, 20, 15), 1, 2);
-  EXPECT_EQ(video().Pixel(20, 15), 1);  // bottom right
-  EXPECT_EQ(video().Pixel(15, 15), 1);  // bottom edge
-  EXPECT_EQ(video().Pixel(20, 12), 1);  // right edge
-  EXPECT_EQ(video().Pixel(10, 10), 2);  // top left
-  EXPECT_EQ(video().Pixel(20, 10), 2);  // top right
-  EXPECT_EQ(video().Pixel(10, 15), 2);  // bottom left
-  EXPECT_EQ(video().Pixel(15, 10), 2);
-  EXPECT_EQ(video().Pixel(10, 12), 2);
-  EXPECT_EQ(video().Pixel(15, 12), 0);  // inside untouched
+  EXPECT_EQ(host::session().Pixel(20, 15), 1);  // bottom right
+  EXPECT_EQ(host::session().Pixel(15, 15), 1);  // bottom edge
+  EXPECT_EQ(host::session().Pixel(20, 12), 1);  // right edge
+  EXPECT_EQ(host::session().Pixel(10, 10), 2);  // top left
+  EXPECT_EQ(host::session().Pixel(20, 10), 2);  // top right
+  EXPECT_EQ(host::session().Pixel(10, 15), 2);  // bottom left
+  EXPECT_EQ(host::session().Pixel(15, 10), 2);
+  EXPECT_EQ(host::session().Pixel(10, 12), 2);
+  EXPECT_EQ(host::session().Pixel(15, 12), 0);  // inside untouched
   EXPECT_EQ(video().GetColour(), 9);
 }
 
 TEST_F(DrawingTest, OnePixelHighBevelEndsInColourB) {
   ui::Bevel(ui::MakeRect(30, 40, 60, 40), 1, 2);
-  for (int x = 30; x <= 60; ++x) EXPECT_EQ(video().Pixel(x, 40), 2) << x;
+  for (int x = 30; x <= 60; ++x) EXPECT_EQ(host::session().Pixel(x, 40), 2) << x;
 }
 
 TEST_F(DrawingTest, FramesAndPanels) {
   ui::GroovedBox(ui::MakeRect(100, 100, 120, 110), 4, 0, 15);
   // The ring outside is sunken (light bottom right), the frame itself raised.
-  EXPECT_EQ(video().Pixel(121, 111), 15);
-  EXPECT_EQ(video().Pixel(99, 99), 0);
-  EXPECT_EQ(video().Pixel(120, 110), 0);
-  EXPECT_EQ(video().Pixel(100, 100), 15);
-  EXPECT_EQ(video().Pixel(110, 105), 4);
+  EXPECT_EQ(host::session().Pixel(121, 111), 15);
+  EXPECT_EQ(host::session().Pixel(99, 99), 0);
+  EXPECT_EQ(host::session().Pixel(120, 110), 0);
+  EXPECT_EQ(host::session().Pixel(100, 100), 15);
+  EXPECT_EQ(host::session().Pixel(110, 105), 4);
 
   video().SetColour(3);
   ui::FillBox(ui::MakeRect(200, 200, 210, 210), 6);
   ui::FillInside(ui::MakeRect(200, 200, 210, 210), 12);
-  EXPECT_EQ(video().Pixel(200, 200), 6);
-  EXPECT_EQ(video().Pixel(210, 205), 6);
-  EXPECT_EQ(video().Pixel(201, 201), 12);
-  EXPECT_EQ(video().Pixel(209, 209), 12);
+  EXPECT_EQ(host::session().Pixel(200, 200), 6);
+  EXPECT_EQ(host::session().Pixel(210, 205), 6);
+  EXPECT_EQ(host::session().Pixel(201, 201), 12);
+  EXPECT_EQ(host::session().Pixel(209, 209), 12);
   EXPECT_EQ(video().GetColour(), 3);
 
   // Nothing lies inside a rectangle two pixels across: its border stays.
   ui::FillInside(ui::MakeRect(200, 200, 201, 210), 1);
-  EXPECT_EQ(video().Pixel(200, 205), 6);
-  EXPECT_EQ(video().Pixel(201, 205), 12);
+  EXPECT_EQ(host::session().Pixel(200, 205), 6);
+  EXPECT_EQ(host::session().Pixel(201, 205), 12);
 
   ui::SunkenPanel(ui::MakeRect(300, 300, 310, 310), 23, 0, 15);
-  EXPECT_EQ(video().Pixel(305, 305), 7);  // 23 keeps its low four bits
-  EXPECT_EQ(video().Pixel(300, 300), 0);
-  EXPECT_EQ(video().Pixel(310, 310), 15);
+  EXPECT_EQ(host::session().Pixel(305, 305), 7);  // 23 keeps its low four bits
+  EXPECT_EQ(host::session().Pixel(300, 300), 0);
+  EXPECT_EQ(host::session().Pixel(310, 310), 15);
 }
 
 TEST_F(DrawingTest, ShadowTextIsBlackOnePixelDownRight) {
@@ -86,7 +86,7 @@ TEST_F(DrawingTest, ShadowTextIsBlackOnePixelDownRight) {
     for (int col = 0; col < 8; ++col) {
       const bool lit = glyph[row] & (0x80 >> col);
       const bool shadow = row > 0 && col > 0 && (glyph[row - 1] & (0x80 >> (col - 1)));
-      EXPECT_EQ(video().Pixel(50 + col, 60 + row), lit ? 15 : shadow ? 0 : 1) << row << col;
+      EXPECT_EQ(host::session().Pixel(50 + col, 60 + row), lit ? 15 : shadow ? 0 : 1) << row << col;
     }
 }
 

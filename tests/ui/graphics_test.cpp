@@ -55,7 +55,7 @@ TEST_F(GraphicsTest, PolishLettersAreDrawnWithTheProgramsGlyphs) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col) {
       const bool set = ui::UpperGlyphTable[(0xA7 - 128) * 8 + row] & (0x80 >> col);
-      EXPECT_EQ(video.Pixel(100 + col, 50 + row), set ? 15 : 0) << row << "," << col;
+      EXPECT_EQ(host::session().Pixel(100 + col, 50 + row), set ? 15 : 0) << row << "," << col;
     }
   ui::EndGraphics();
 }

@@ -68,7 +68,7 @@ TEST_F(PresentationTest, TheChosenButtonIsShownPressedBeforeTheDialogCloses) {
     ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", 2);
     ASSERT_FALSE(window.pictures.empty());
     EXPECT_EQ(window.pictures.back()[0], kRed);
-    EXPECT_NE(video().Pixel(row.face.x, row.face.y), kRed) << "closed again";
+    EXPECT_NE(host::session().Pixel(row.face.x, row.face.y), kRed) << "closed again";
   }
 }
 

@@ -40,19 +40,19 @@ TEST_F(ProgressTest, LayoutByTextLength) {
     // The sunken ring 3 pixels round the client area: dark top and left, light below
     // and right, the window's surface on both sides of it.
     const int mx = (c.x1 + c.x2) / 2, my = (c.y1 + c.y2) / 2;
-    EXPECT_EQ(video().Pixel(c.x1 - 3, my), 0);
-    EXPECT_EQ(video().Pixel(c.x2 + 3, my), 15);
-    EXPECT_EQ(video().Pixel(mx, c.y1 - 3), 0);
-    EXPECT_EQ(video().Pixel(mx, c.y2 + 3), 15);
-    EXPECT_EQ(video().Pixel(c.x1 - 2, my), 7);
-    EXPECT_EQ(video().Pixel(c.x1 - 4, my), 7);
+    EXPECT_EQ(host::session().Pixel(c.x1 - 3, my), 0);
+    EXPECT_EQ(host::session().Pixel(c.x2 + 3, my), 15);
+    EXPECT_EQ(host::session().Pixel(mx, c.y1 - 3), 0);
+    EXPECT_EQ(host::session().Pixel(mx, c.y2 + 3), 15);
+    EXPECT_EQ(host::session().Pixel(c.x1 - 2, my), 7);
+    EXPECT_EQ(host::session().Pixel(c.x1 - 4, my), 7);
     // The bar: black, framed sunken, the client surface beside it.
     EXPECT_TRUE(SameRect(ui::barRect, row.bar));
-    EXPECT_EQ(video().Pixel(row.bar.x1, row.bar.y1 + 9), 0);
-    EXPECT_EQ(video().Pixel(row.bar.x2, row.bar.y1 + 9), 15);
-    EXPECT_EQ(video().Pixel(row.bar.x1 + 3, row.bar.y2), 15);
-    EXPECT_EQ(video().Pixel(row.bar.x1 + 3, row.bar.y1 + 3), 0);
-    EXPECT_EQ(video().Pixel(row.bar.x2 + 1, row.bar.y1 + 9), 7);
+    EXPECT_EQ(host::session().Pixel(row.bar.x1, row.bar.y1 + 9), 0);
+    EXPECT_EQ(host::session().Pixel(row.bar.x2, row.bar.y1 + 9), 15);
+    EXPECT_EQ(host::session().Pixel(row.bar.x1 + 3, row.bar.y2), 15);
+    EXPECT_EQ(host::session().Pixel(row.bar.x1 + 3, row.bar.y1 + 3), 0);
+    EXPECT_EQ(host::session().Pixel(row.bar.x2 + 1, row.bar.y1 + 9), 7);
     EXPECT_TRUE(SameRect(ui::AbortButton.rect, row.button));
     ExpectButtonAt(shown, row.button, kAbortLabel);
     if (row.text_x >= 0) {
@@ -82,7 +82,7 @@ class BarRedraws : public ProgressTest {
                 uitest::kBackdrop);
   }
   bool Redrawn() {
-    return video().Pixel(ui::barRect.x2 - 2, ui::barRect.y1 + 2) != uitest::kBackdrop;
+    return host::session().Pixel(ui::barRect.x2 - 2, ui::barRect.y1 + 2) != uitest::kBackdrop;
   }
 };
 
@@ -104,14 +104,14 @@ TEST_F(BarRedraws, OnlyWhenTheWholePercentageGrows) {
     EXPECT_EQ(ui::percentShown, step.shown);
     if (step.amount == 20) {
       // 2 % of 320 pixels: the done part 147..153 raised and light, then black.
-      EXPECT_EQ(video().Pixel(147, 240), 15);
-      EXPECT_EQ(video().Pixel(150, 240), 7);
-      EXPECT_EQ(video().Pixel(153, 240), 0);
-      EXPECT_EQ(video().Pixel(155, 240), 0);
+      EXPECT_EQ(host::session().Pixel(147, 240), 15);
+      EXPECT_EQ(host::session().Pixel(150, 240), 7);
+      EXPECT_EQ(host::session().Pixel(153, 240), 0);
+      EXPECT_EQ(host::session().Pixel(155, 240), 0);
       ExpectTextAt(Pixels(), 287, 241, "  2 %", 0);
     }
   }
-  EXPECT_EQ(video().Pixel(460, 240), 7);  // filled to the end at 100 %
+  EXPECT_EQ(host::session().Pixel(460, 240), 7);  // filled to the end at 100 %
   ui::CloseProgress();
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProgressTest, PollAbort) {
     if (row.buttons) Click(row.x, row.y, row.buttons);
     EXPECT_EQ(ui::PollAbort(), row.asked);
     EXPECT_EQ(ui::AbortButton.pressed, row.asked ? 1 : 0);
-    EXPECT_EQ(video().Pixel(280, 289), row.asked ? 4 : 5);  // the face, pressed or at rest
+    EXPECT_EQ(host::session().Pixel(280, 289), row.asked ? 4 : 5);  // the face, pressed or at rest
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventNone);
     EXPECT_TRUE(fake_.clock().delays.empty()) << "the conversion loop must never wait";
     ui::CloseProgress();

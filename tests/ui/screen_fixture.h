@@ -30,7 +30,7 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override { Start(); }
   void TearDown() override { ui::RestoreGlyphVector(); }
 
-  host::Video& video() { return *screen_.video; }
+  host::Framebuffer& video() { return *screen_.video; }
   std::vector<int> Pixels() const {
     std::vector<int> all;
     all.reserve(640 * 480);

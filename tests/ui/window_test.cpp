@@ -68,12 +68,12 @@ TEST_F(WindowTest, OpenSetsTheClientViewportAndDrawsTheFrame) {
   ExpectViewport(179, 216, 440, 248);
   EXPECT_EQ(video().GetColour(), 15);
   EXPECT_TRUE(ui::Mouse.cursorEnabled && ui::Mouse.cursorShown);
-  EXPECT_EQ(video().Pixel(300, 230), 7);   // client in colour 23
-  EXPECT_EQ(video().Pixel(178, 215), 15);  // frame, light top left
-  EXPECT_EQ(video().Pixel(441, 249), 0);   // dark bottom right
-  EXPECT_EQ(video().Pixel(178, 191), 15);  // title bar top, 24 rows above the frame
-  EXPECT_EQ(video().Pixel(300, 196), 1);   // inner title face
-  EXPECT_EQ(video().Pixel(441, 281), 0);   // footer strip bottom, 32 rows below
+  EXPECT_EQ(host::session().Pixel(300, 230), 7);   // client in colour 23
+  EXPECT_EQ(host::session().Pixel(178, 215), 15);  // frame, light top left
+  EXPECT_EQ(host::session().Pixel(441, 249), 0);   // dark bottom right
+  EXPECT_EQ(host::session().Pixel(178, 191), 15);  // title bar top, 24 rows above the frame
+  EXPECT_EQ(host::session().Pixel(300, 196), 1);   // inner title face
+  EXPECT_EQ(host::session().Pixel(441, 281), 0);   // footer strip bottom, 32 rows below
   ui::CloseWindow();
 }
 
@@ -138,7 +138,7 @@ TEST_F(WindowTest, ClosingRestoresPictureViewportAndColour) {
     ui::OpenWindow(30, 40, 41, 11, " Stan pracy: ", "Przerwij", ui::kFrameSunken, 2,
                    1);                                             // one piece
     ui::OpenWindow(0, 0, 639, 479, "", "", ui::kFrameNone, 0, 0);  // four strips over it
-    EXPECT_EQ(video().Pixel(0, 0), 7);
+    EXPECT_EQ(host::session().Pixel(0, 0), 7);
     ui::CloseWindow();
     EXPECT_EQ(video().GetViewport().x1, 185);  // the first window's client again
     EXPECT_EQ(video().GetColour(), 15);

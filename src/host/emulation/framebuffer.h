@@ -80,10 +80,10 @@ class Framebuffer : public Video {
   void GetImage(int x1, int y1, int x2, int y2, void* block) override;
   void PutImage(int x, int y, const void* block, int mode) override;
 
-  int Pixel(int x, int y) const override;
-  void Pump() override;
-  void PresentNow() override;
-  void Screenshot() override;
+  int Pixel(int x, int y) const;
+  void Pump();
+  void PresentNow();
+  void Screenshot();
 
   // The picture as 640 x 480 RGB triples, the background colour shown for index 0.
   void ToRgb(std::vector<std::uint8_t>& rgb) const;

@@ -24,9 +24,7 @@ void WriteUtf8Line(std::FILE* stream, std::string_view mazovia) {
 
 class LinuxConsole : public Console {
  public:
-  LinuxConsole()
-      : stdout_is_terminal_(isatty(STDOUT_FILENO) == 1),
-        mirror_(MirrorWanted(MirrorEnvironmentOfProcess())) {}
+  LinuxConsole() : stdout_is_terminal_(isatty(STDOUT_FILENO) == 1) {}
 
   void Clear() override {
     if (stdout_is_terminal_) Put("\x1b[2J\x1b[H");
@@ -36,9 +34,6 @@ class LinuxConsole : public Console {
       Put("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   }
   void WriteLine(std::string_view mazovia) override { WriteUtf8Line(stdout, mazovia); }
-  void Mirror(std::string_view mazovia) override {
-    if (mirror_) WriteUtf8Line(stderr, mazovia);
-  }
 
  private:
   static void Put(const std::string& sequence) {
@@ -46,7 +41,6 @@ class LinuxConsole : public Console {
     std::fflush(stdout);
   }
   bool stdout_is_terminal_;
-  bool mirror_;
 };
 
 }  // namespace
@@ -61,6 +55,10 @@ bool MirrorWanted(const MirrorEnvironment& environment) {
 MirrorEnvironment MirrorEnvironmentOfProcess() {
   return {std::getenv("ZARYSEK_MIRROR"), std::getenv("ZARYSEK_VIDEO"), std::getenv("DISPLAY"),
           std::getenv("WAYLAND_DISPLAY"), isatty(STDERR_FILENO) == 1};
+}
+
+void WriteMirrorLine(std::string_view mazovia) {
+  WriteUtf8Line(stderr, mazovia);
 }
 
 std::unique_ptr<Console> MakeLinuxConsole() {

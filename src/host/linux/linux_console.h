@@ -21,6 +21,8 @@ struct MirrorEnvironment {
 // error is a terminal and the screen is headless (asked for, or no display to open).
 bool MirrorWanted(const MirrorEnvironment& environment);
 MirrorEnvironment MirrorEnvironmentOfProcess();
+// One mirror line on standard error.
+void WriteMirrorLine(std::string_view mazovia);
 
 std::unique_ptr<Console> MakeLinuxConsole();
 

@@ -20,6 +20,7 @@
 
 #include "host/emulation/framebuffer.h"
 #include "host/emulation/xms_memory.h"
+#include "host/linux/linux_console.h"
 #include "host/linux/sdl_window.h"
 #include "host/linux/terminal_keys.h"
 #include "host/machine.h"
@@ -80,7 +81,7 @@ class LinuxKeyboard : public Keyboard {
     if (!FromWindow()) return terminal_.Read();
     return window_->TakeKey();
   }
-  bool Exhausted() override {
+  bool InputEnded() {
     if (!FromWindow()) return terminal_.Ended();
     return window_->ClosedByOperator() && !window_->KeyWaiting();
   }
@@ -173,6 +174,27 @@ class SharedPresenter : public Presenter {
   std::shared_ptr<SdlWindow> window_;
 };
 
+// The picture of the framebuffer, the mirror when it is wanted, the keyboard's end.
+class LinuxSession : public Session {
+ public:
+  LinuxSession(Framebuffer* screen, LinuxKeyboard* keyboard)
+      : screen_(screen), keyboard_(keyboard), mirror_(MirrorWanted(MirrorEnvironmentOfProcess())) {}
+  bool ScreenShown() const override { return screen_->Started(); }
+  int Pixel(int x, int y) const override { return screen_->Pixel(x, y); }
+  void Pump() override { screen_->Pump(); }
+  void PresentNow() override { screen_->PresentNow(); }
+  void Screenshot() override { screen_->Screenshot(); }
+  void Mirror(std::string_view mazovia) override {
+    if (mirror_) WriteMirrorLine(mazovia);
+  }
+  bool InputEnded() override { return keyboard_->InputEnded(); }
+
+ private:
+  Framebuffer* screen_;
+  LinuxKeyboard* keyboard_;
+  bool mirror_;
+};
+
 std::string ScreenshotDirectory() {
   std::string dir = Environment("ZARYSEK_SCREENSHOTS");
   if (!dir.empty()) mkdir(dir.c_str(), 0777);  // an existing one is fine
@@ -186,11 +208,14 @@ void AddLinuxScreenServices(Machine& machine) {
   std::shared_ptr<SdlWindow> window;
   if (presentation != Presentation::kHeadless) window = std::make_shared<SdlWindow>();
   auto vectors = std::make_unique<LinuxVectors>();
-  machine.video = std::make_unique<Framebuffer>(
+  auto screen = std::make_unique<Framebuffer>(
       vectors.get(), ScreenshotDirectory(),
       window ? std::make_unique<SharedPresenter>(window) : nullptr, presentation);
+  auto keyboard = std::make_unique<LinuxKeyboard>(window);
+  machine.session = std::make_unique<LinuxSession>(screen.get(), keyboard.get());
+  machine.video = std::move(screen);
   machine.vectors = std::move(vectors);
-  machine.keyboard = std::make_unique<LinuxKeyboard>(window);
+  machine.keyboard = std::move(keyboard);
   machine.mouse = window ? std::make_unique<SdlMouse>(window) : nullptr;
   const std::uint32_t xms_kb = XmsKilobytes();
   machine.xms = xms_kb ? std::make_unique<XmsMemory>(xms_kb) : nullptr;

@@ -90,7 +90,7 @@ class WindowSessionTest : public ::testing::Test {
   // moment after we hand it over); true when the 640 x 480 picture is found.
   bool DisplayShows(const std::vector<std::uint8_t>& picture) {
     for (int tries = 0; tries < 40; ++tries) {
-      machine.video->Pump();
+      machine.session->Pump();
       const std::vector<std::uint8_t> root = CaptureDisplay();
       if (root.size() == static_cast<std::size_t>(kRootWidth) * kRootHeight * 3 &&
           Contains(root, picture)) {
@@ -135,7 +135,7 @@ TEST_F(WindowSessionTest, TheDisplayShowsWhatTheScreenshotHolds) {
   video.FillEllipse(320, 240, 100, 60);
   video.MoveTo(128, 20);
   video.OutText("zarysek 0123456789");
-  video.Screenshot();
+  machine.session->Screenshot();
   int width = 0, height = 0;
   std::vector<std::uint8_t> png;
   ASSERT_TRUE(host::ReadPng(dir + "/screen-001.png", width, height, png));
