@@ -4,7 +4,7 @@
 // headless. Only a session that may have a window has a mouse driver; its reset
 // answers "no mouse" when the window did not open.
 //
-// Pump contract: the program's input polls and progress updates call Video::Pump, which
+// Pump contract: the program's input polls and progress updates call Session::Pump, which
 // serves the window's events (at most every few milliseconds) and shows the picture at
 // most about sixty times a second, only after a change. Pump never sleeps, so the
 // decoding loop may poll as often as it likes; a dialog that waits rests in
