@@ -12,9 +12,12 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-# An 8.3 name: the other names that come and go in the temporary directory cannot
-# shift an alias on the way.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/CPXXXXXX")
+# An upper-case 8.3 name: the other names that come and go in the temporary directory
+# cannot shift an alias on the way.
+made=$(mktemp -d "${TMPDIR:-/tmp}/CPXXXXXX")
+name=${made##*/}
+scratch=${made%/*}/${name^^}
+[[ $scratch == "$made" ]] || mv -nT "$made" "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/SRC" "$scratch/ONE" "$scratch/TWO" "$scratch/RUN"
 for f in ST48 JS44 MONO32 CRC48 LSF22; do cp "$fixtures/$f.MP2" "$scratch/SRC/"; done
