@@ -1,6 +1,7 @@
 #include "host/emulation/framebuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,33 @@ constexpr Viewport kFullScreen{0, 0, kScreenWidth - 1, kScreenHeight - 1, true};
 
 std::uint32_t RowBytes(int width) {
   return static_cast<std::uint32_t>(width + 1) / 2;
+}
+
+// The two pixels of a byte of an image block, the high nibble first.
+constexpr std::array<std::array<std::uint8_t, 2>, 256> kUnpacked = [] {
+  std::array<std::array<std::uint8_t, 2>, 256> pairs{};
+  for (int b = 0; b < 256; ++b)
+    pairs[b] = {static_cast<std::uint8_t>(b >> 4), static_cast<std::uint8_t>(b & 15)};
+  return pairs;
+}();
+
+// Packs `count` pairs of pixels into bytes, the first pixel high. Pixels are below 16.
+void PackPairs(const std::uint8_t* pixels, std::uint8_t* packed, int count) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight pixels a step: byte k of (x << 4 | x >> 8) holds pixel k high and pixel k + 1
+    // low, and the even bytes of it are the four packed bytes.
+    for (; i + 4 <= count; i += 4) {
+      std::uint64_t x;
+      std::memcpy(&x, pixels + 2 * i, sizeof x);
+      x = (x << 4 | x >> 8) & 0x00FF00FF00FF00FFu;
+      x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
+      const auto four = static_cast<std::uint32_t>(x | x >> 16);
+      std::memcpy(packed + i, &four, sizeof four);
+    }
+  }
+  for (; i < count; ++i)
+    packed[i] = static_cast<std::uint8_t>(pixels[2 * i] << 4 | pixels[2 * i + 1]);
 }
 
 }  // namespace
@@ -224,12 +252,13 @@ void Framebuffer::DrawBitmapChar(int x, int y, std::uint8_t c) {
       if (bits == 0) continue;
       for (int copy = 0; copy < n; ++copy) {
         std::uint8_t* out = Row(shown.y1 + row * n + copy) + shown.x1;
-        for (int column = 0; column < 8; ++column, out += n) {
-          if (!(bits & (0x80 >> column))) continue;
+        // Only the set bits, the most significant the leftmost pixel.
+        for (unsigned rest = bits; rest != 0; rest &= rest - 1) {
+          const int column = 7 - std::countr_zero(rest);
           if (n == 1)
-            *out = colour;  // the program's size: no call for one pixel
+            out[column] = colour;  // the program's size: no call for one pixel
           else
-            std::fill_n(out, n, colour);
+            std::fill_n(out + column * n, n, colour);
         }
       }
     }
@@ -332,9 +361,9 @@ void Framebuffer::GetImage(int x1, int y1, int x2, int y2, void* block) {
       packed[column / 2] = in[left + column];
       ++column;
     }
-    const std::uint8_t* pixel = in + left + column;
-    for (std::uint8_t* pair = packed + column / 2; column + 1 < end; column += 2, pixel += 2)
-      *pair++ = static_cast<std::uint8_t>(pixel[0] << 4 | pixel[1]);
+    const int pairs = (end - column) / 2;
+    PackPairs(in + left + column, packed + column / 2, pairs);
+    column += 2 * pairs;
     if (column < end) packed[column / 2] = static_cast<std::uint8_t>(in[left + column] << 4);
   }
 }
@@ -359,10 +388,8 @@ void Framebuffer::PutImage(int x, int y, const void* block, int mode) {
         ++column;
       }
       std::uint8_t* pixel = out + left + column;
-      for (const std::uint8_t* pair = packed + column / 2; column < last; column += 2, ++pair) {
-        *pixel++ = *pair >> 4;
-        *pixel++ = *pair & 15;
-      }
+      for (const std::uint8_t* pair = packed + column / 2; column < last; column += 2, pixel += 2)
+        std::memcpy(pixel, kUnpacked[*pair++].data(), 2);
       if (column == last) out[left + column] = packed[column / 2] >> 4;
       continue;
     }
