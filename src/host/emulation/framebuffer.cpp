@@ -148,10 +148,6 @@ bool Framebuffer::ToScreen(Box& box) const {
   return box.x1 <= box.x2 && box.y1 <= box.y2;
 }
 
-std::uint8_t* Framebuffer::Row(int y) {
-  return pixels_.data() + static_cast<std::size_t>(y) * kScreenWidth;
-}
-
 void Framebuffer::Plot(int x, int y, int colour) {
   Box box{x, y, x, y};
   if (!ToScreen(box)) return;
