@@ -348,6 +348,7 @@ void Framebuffer::GetImage(int x1, int y1, int x2, int y2, void* block) {
   // The capture reads the screen itself, not the viewport: pixels off the screen read 0.
   const int left = viewport_.x1 + box.x1, top = viewport_.y1 + box.y1;
   const int first = std::max(0, -left), end = std::min(width, kScreenWidth - left);
+  if (first >= end) return;  // wholly left or right of the screen
   for (int row = std::max(0, -top); row < std::min(height, kScreenHeight - top); ++row) {
     const std::uint8_t* in = Row(top + row);
     std::uint8_t* packed = data + row * stride;
