@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# tools/convert-parallel over two shards gives the files of one normal run, byte for
-# byte: plain 8.3 sources split between the shards, and the names that need aliases
+# tools/convert-parallel over two shards (and over three, staged) gives the files of one
+# normal run, byte for byte: plain 8.3 sources split between the shards, and the names that need aliases
 # (long names, a name that differs from another only in case, a long-named directory
 # that takes an alias before them) kept together.
 #
@@ -44,5 +44,11 @@ diff -r "$scratch/ONE" "$scratch/TWO" >&2 || fail "the two shards' files differ 
 logs=$(find "$scratch" -path '*/ZS*/S00?/RUN/ORVABOOT.TXT' | wc -l)
 [[ $logs == 2 ]] || fail "$logs shards ran, not 2"
 grep -q '11 source files in 2 shards' "$scratch/said" || fail "it said: $(cat "$scratch/said")"
+
+# Staged: each shard into a directory of its own, the files moved into the WAV directory.
+mkdir "$scratch/STAGED"
+TMPDIR=$scratch "$script" -s -j 3 -p "$program" -l "$library" "$scratch/SRC" "$scratch/STAGED" \
+  >"$scratch/said" 2>&1 || fail "convert-parallel -s failed: $(cat "$scratch/said")"
+diff -r "$scratch/ONE" "$scratch/STAGED" >&2 || fail "the staged shards' files differ from one run's"
 
 echo "1 passed, 0 failed"
