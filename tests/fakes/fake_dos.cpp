@@ -39,7 +39,7 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
   Resolved out;
   const std::optional<host::DosPath> path = host::ParseDosName(name);
   out.drive = path && path->drive ? path->drive : current_drive_;
-  if (!path || !current_.contains(out.drive)) {
+  if (!path || !current_.contains(out.drive) || name.size() > host::kLongestDosName) {
     out.error = kErrorPathNotFound;
     return out;
   }
