@@ -30,16 +30,24 @@ bool DirectoryTable::Refresh() {
       const std::string_view name = item->d_name;
       if (name == "." || name == "..") continue;
       const auto known = by_host_.find(std::string(name));
-      if (known != by_host_.end())
-        known->second->present = true;
-      else
-        fresh.emplace_back(name);
+      if (known != by_host_.end()) known->second->present = true;
+      if (known == by_host_.end() || known->second->dos.empty()) fresh.emplace_back(name);
     }
     closedir(dir);
   }
+  // An 8.3 name that went away and is back in another case is the same DOS name.
+  for (const std::string& name : fresh) {
+    if (!IsValid83(name)) continue;
+    Entry* holder = ByDos(UpperAscii(name));
+    if (!holder || holder->present || holder->dos != UpperAscii(holder->host)) continue;
+    by_dos_.erase(holder->dos);
+    aliases_.Release(holder->dos);
+    holder->dos.clear();
+  }
   const std::vector<std::string> dos = aliases_.Assign(fresh);
   for (std::size_t i = 0; i < fresh.size(); ++i) {
-    Entry& entry = NewEntry(fresh[i]);
+    const auto known = by_host_.find(fresh[i]);
+    Entry& entry = known != by_host_.end() ? *known->second : NewEntry(fresh[i]);
     entry.dos = dos[i];
     by_dos_[entry.dos] = &entry;
   }
