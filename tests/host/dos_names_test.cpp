@@ -152,7 +152,8 @@ TEST(DosNames, HostNameMatchesPattern) {
 // in one pass; a name given later never takes one in use.
 TEST(DosNames, AliasesOfManySimilarNames) {
   std::vector<std::string> names;
-  for (int i = 1; i <= 1200; ++i) names.push_back("take " + std::to_string(10000 + i) + " jingle.mp2");
+  for (int i = 1; i <= 1200; ++i)
+    names.push_back("take " + std::to_string(10000 + i) + " jingle.mp2");
   const std::vector<std::string> aliases = host::DosNamesOf(names);
   EXPECT_EQ(aliases[0], "TAKE10~1.MP2");
   EXPECT_EQ(aliases[8], "TAKE10~9.MP2");

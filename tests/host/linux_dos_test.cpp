@@ -329,7 +329,6 @@ TEST_F(LinuxDosTest, AccessModesAreEnforced) {
   EXPECT_FALSE(fs::exists(root_ + "/Radio/Mp2/notes.txt"));
 }
 
-
 // The names a search gives, in order, separated by blanks.
 std::string SearchNames(host::Dos& dos, const std::string& pattern, std::uint8_t attributes = 0) {
   std::string out;
@@ -549,7 +548,8 @@ TEST_F(LinuxDosNamesTest, GivenAliasesStayWhateverIsCreatedBeside) {
   Put("long directory b/long name a.mp2", "a");
   EXPECT_EQ(WriteNew(dos, "C:\\LONGDI~1\\LONGNA~1.WAV", "wav"), "ok");
   EXPECT_EQ(dos.CurrentDirectory(), "C:\\LONGDI~1");
-  EXPECT_EQ(SearchNames(dos, "C:\\*.*", host::attr::kDirectory), "LONGDI~1 LONGDI~2 MP2 RADIO RO.TXT WAV");
+  EXPECT_EQ(SearchNames(dos, "C:\\*.*", host::attr::kDirectory),
+            "LONGDI~1 LONGDI~2 MP2 RADIO RO.TXT WAV");
   EXPECT_EQ(SearchNames(dos, "C:\\LONGDI~1\\*.MP2"), "LONGNA~1.MP2 LONGNA~2.MP2");
   EXPECT_EQ(ReadFile(dos, "C:\\LONGDI~1\\LONGNA~1.MP2"), "b");
   EXPECT_EQ(ReadFile(dos, "C:\\LONGDI~1\\LONGNA~2.MP2"), "a");
@@ -577,8 +577,8 @@ TEST_F(LinuxDosNamesTest, TablesAreReadAgainWhenTheDirectoryChangesUnderTheProgr
   const Row rows[] = {
       {"added", [&] { Put("mp2/b.dat", "b"); }, "A.MP2 B.DAT", "b"},
       {"removed", [&] { fs::remove(root_ + "/mp2/A.MP2"); }, "B.DAT", "b"},
-      {"renamed",
-       [&] { fs::rename(root_ + "/mp2/b.dat", root_ + "/mp2/c.dat"); }, "C.DAT", "<no open>"},
+      {"renamed", [&] { fs::rename(root_ + "/mp2/b.dat", root_ + "/mp2/c.dat"); }, "C.DAT",
+       "<no open>"},
       {"replaced",
        [&] {
          fs::rename(root_ + "/mp2", root_ + "/old");
