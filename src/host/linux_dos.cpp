@@ -79,7 +79,8 @@ bool IsDirectory(const std::string& path) {
 // Root may write anything, so for root a file without any write permission bit counts
 // as read-only, as DOS would have it. For others an open for writing fails by itself.
 bool ReadOnlyForRoot(const struct stat& st) {
-  return geteuid() == 0 && (st.st_mode & 0222) == 0;
+  static const bool root = geteuid() == 0;
+  return root && (st.st_mode & 0222) == 0;
 }
 
 // Read-only means this process may not write the file.
@@ -299,8 +300,9 @@ LinuxDos::Resolved LinuxDos::ResolvePath(const DosPath& path, Purpose purpose, b
     if (fresh) table.Refresh();
     Match match = LookUp(table, component, wanted);
     // What the table does not know may have come since it was read.
-    if (!fresh && !match.refused && !(match.entry && match.entry->present) && table.Refresh())
-      match = LookUp(table, component, wanted);
+    const bool recheck = !fresh && !match.refused && !(match.entry && match.entry->present);
+    if (recheck && table.Refresh()) match = LookUp(table, component, wanted);
+    out.checked = fresh || recheck;
     const bool found = match.entry && match.entry->present;
     if (match.refused) out.error = kErrorAccessDenied;
     if (!found && !last) out.error = kErrorPathNotFound;
@@ -428,7 +430,7 @@ std::uint16_t LinuxDos::Create(std::string_view name, int& handle) {
     if (where.components.empty() || !where.table) return kErrorAccessDenied;
     // The program's own change comes after any change of others, so that it cannot
     // hide one.
-    where.table->Refresh();
+    if (!where.checked) where.table->Refresh();
     const std::string path = HostPathOf(where.drive, where.components);
     int fd = -1;
     struct stat st {};
@@ -614,7 +616,7 @@ std::uint16_t LinuxDos::Delete(std::string_view name) {
     const Resolved where = Resolve(name, Purpose::kFile, fresh);
     if (where.error) return where.error;
     if (!where.exists || where.components.empty() || !where.table) return kErrorFileNotFound;
-    where.table->Refresh();
+    if (!where.checked) where.table->Refresh();
     const std::string path = HostPathOf(where.drive, where.components);
     // The name goes, never what a link points to.
     struct stat st;

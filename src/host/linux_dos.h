@@ -93,6 +93,7 @@ class LinuxDos : public Dos {
     bool exists = false;                  // the last component was found
     DirectoryTable* table = nullptr;      // the table the last component is in
     std::string dos;                      // the last component's DOS name, upper case
+    bool checked = false;                 // that table was compared with the host just now
   };
   // What a DOS component names in one directory.
   struct Match {
