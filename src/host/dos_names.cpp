@@ -169,6 +169,10 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return MatchesPart(name_base, pattern_base, 8) && MatchesPart(name_ext, pattern_ext, 3);
 }
 
+bool HasWildcards(std::string_view pattern) {
+  return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
 bool HostNameMatchesPattern(std::string_view host_name, std::string_view pattern) {
   const auto [name_base, name_ext] = SplitExtension(host_name);
   const auto [pattern_base, pattern_ext] = SplitExtension(pattern);

@@ -72,6 +72,8 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& host_names);
 // part, * the rest of its part. A pattern without a dot matches names without extension.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
+bool HasWildcards(std::string_view pattern);
+
 // The same match on a host name, without the 8.3 widths: "b.mp2x", "take1.mp2~" and
 // "c.mp2-old" are no *.MP2 files, whatever their aliases end in.
 bool HostNameMatchesPattern(std::string_view host_name, std::string_view pattern);

@@ -96,10 +96,6 @@ std::uint8_t AttributesOf(const std::string& host_name, const std::string& path,
   return attributes;
 }
 
-bool HasWildcards(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
-}
-
 std::uint64_t MemAvailableBytes() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
