@@ -119,10 +119,13 @@ TEST(NamesE2e, OutputLinksAreReplacedNotWrittenThrough) {
   drive.File("outside.txt", "not an envelope");
   fs::create_symlink(source, drive.wav() / "JS44.WAV");
   fs::create_symlink(drive.root() / "outside.txt", drive.wav() / "JS44.OBW");
+  drive.File("log.txt", "not a boot log");
+  fs::create_symlink(drive.root() / "log.txt", drive.start() / "ORVABOOT.TXT");
   const RunResult run = drive.RunWithin(120);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(ReadFile(source), ReadFile(fs::path(ZARYSEK_FIXTURES) / "JS44.MP2"));
   EXPECT_EQ(ReadFile(drive.root() / "outside.txt"), "not an envelope");
+  EXPECT_EQ(ReadFile(drive.root() / "log.txt"), "not a boot log");
   EXPECT_FALSE(fs::is_symlink(drive.wav() / "JS44.WAV"));
   EXPECT_FALSE(fs::is_symlink(drive.wav() / "JS44.OBW"));
   EXPECT_EQ(DataBytes(drive.wav() / "JS44.WAV"), kJs44PcmBytes);
