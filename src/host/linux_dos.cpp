@@ -459,7 +459,7 @@ std::uint16_t LinuxDos::Open(std::string_view name, Access access, int& handle) 
     const std::string path = HostPathOf(where.drive, where.components);
     const int fd = open(path.c_str(), flags);
     if (fd < 0 && GoneFromPath(errno) && !fresh) continue;
-    if (fd < 0) return errno == ELOOP ? kErrorAccessDenied : ErrnoToDos(errno);
+    if (fd < 0) return writes && errno == ELOOP ? kErrorAccessDenied : ErrnoToDos(errno);
     struct stat st {};
     std::uint16_t refused = 0;
     if (fstat(fd, &st) != 0)
