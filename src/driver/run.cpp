@@ -2,17 +2,18 @@
 
 #include "base/text.h"
 #include "driver/batch.h"
+#include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "host/run_time_errors.h"
-#include "platform/diagnostics.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/startup_directory.h"
-#include "platform/xms.h"
-#include "riff/library_state.h"
+#include "runtime/exit.h"
+#include "runtime/library_state.h"
+#include "runtime/startup_directory.h"
+#include "runtime/xms.h"
 #include "soundfile/sound_file.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
+#include "ui/message_box.h"
 
 namespace driver {
 
@@ -23,34 +24,40 @@ namespace {
 // run at once: its names would be cut (the boot log's too, which is then not written).
 void CaptureStartupDirectory() {
   const std::string current = host::dos().CurrentDirectory();
-  platform::StartupDirectory = current;
-  if (platform::StartupDirectory.size() == 3) platform::StartupDirectory.Erase(2);
-  if (current.size() > platform::kLongestStartupDirectory)
-    platform::FatalError(base::String255("Za dluga nazwa katalogu startowego (ponad ") +
-                         base::NumberText(platform::kLongestStartupDirectory) + " znakow) !");
+  runtime::StartupDirectory = current;
+  if (runtime::StartupDirectory.size() == 3) runtime::StartupDirectory.Erase(2);
+  if (current.size() > runtime::kLongestStartupDirectory)
+    runtime::FatalError(base::String255("Za dluga nazwa katalogu startowego (ponad ") +
+                        base::NumberText(runtime::kLongestStartupDirectory) + " znakow) !");
 }
 
 // The program's own end: the exit procedure comes out first, so that no error report
 // follows. Ctrl-Break checking and the upper-memory link stay as start-up left them.
 void NormalEnd() {
-  platform::RestoreExitProcedure();
+  runtime::RestoreExitProcedure();
   ui::MouseShutdown();
-  platform::RestoreGlyphVector();
+  ui::RestoreGlyphVector();
   host::video().Screenshot();  // the last picture, for ZARYSEK_SCREENSHOTS
-  platform::EndGraphics();
-  host::dos().ChangeDirectory(platform::StartupDirectory);
+  ui::EndGraphics();
+  host::dos().ChangeDirectory(runtime::StartupDirectory);
   host::dos().Exit(0);
 }
 
 }  // namespace
 
+void InstallProgramHooks() {
+  runtime::ScreenEndHook = ui::LeaveScreen;
+  runtime::ErrorBoxHook = ui::ShowErrorCode;
+}
+
 void RunProgram() {
-  platform::XmsInit();
+  InstallProgramHooks();
+  runtime::XmsInit();
   soundfile::SigDescriptionsEnabled = false;
   CaptureStartupDirectory();  // before the boot log, which lives there
-  platform::StartupDiagnostics();
-  platform::SetButtonGrey();
-  riff::IdleHook = riff::NoIdle;
+  driver::StartupDiagnostics();
+  ui::SetButtonGrey();
+  runtime::IdleHook = runtime::NoIdle;
   host::ForceTestFault();  // a test aid only: ZARYSEK_TEST_FAULT, never the INI
   ReadSettings();
   RunBatch();

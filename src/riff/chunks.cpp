@@ -2,136 +2,151 @@
 
 #include <limits>
 
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 
 namespace riff {
 
 namespace {
 
-std::int32_t DecodeInt32(const std::array<std::uint8_t, 4>& b) {
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                                   std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+std::uint32_t DecodeInt32(const std::array<std::uint8_t, 4>& b) {
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+         std::uint32_t{b[3]} << 24;
 }
 
-std::int32_t ReadInt32(DataFile& file) {
+std::uint32_t ReadInt32(runtime::DataFile& file) {
   std::array<std::uint8_t, 4> bytes{};  // bytes not read count as 0
-  GuardedBlockRead(file, bytes.data(), bytes.size());
+  runtime::GuardedBlockRead(file, bytes.data(), bytes.size());
   return DecodeInt32(bytes);
 }
 
-bool IsRiffFile(DataFile& file) {
-  GuardedSeek(file, 0);
+bool IsRiffFile(runtime::DataFile& file) {
+  runtime::GuardedSeek(file, 0);
   return ReadFourCC(file) == kRiffCode;
 }
 
 }  // namespace
 
-void CloseAndDiscard(DataFile& file) {
-  GuardedClose(file);
-  GuardedIoResult();
+void CloseAndDiscard(runtime::DataFile& file) {
+  runtime::GuardedClose(file);
+  runtime::GuardedIoResult();
 }
 
-void SeekToEnd(DataFile& file) {
-  GuardedSeek(file, GuardedFileSize(file));
+// The file layer counts in 32-bit signed records; with record size 1 the same 32 bits
+// are the DOS file's unsigned byte offsets.
+std::uint32_t ByteSize(runtime::DataFile& file) {
+  return static_cast<std::uint32_t>(runtime::GuardedFileSize(file));
 }
 
-void OpenByName(DataFile& file, const base::String255& name) {
-  GuardedAssign(file, name);
-  GuardedReset(file, 1);
+std::uint32_t BytePosition(runtime::DataFile& file) {
+  return static_cast<std::uint32_t>(runtime::GuardedFilePos(file));
 }
 
-FourCC ReadFourCC(DataFile& file) {
+void SeekByte(runtime::DataFile& file, std::uint32_t position) {
+  runtime::GuardedSeek(file, static_cast<std::int32_t>(position));
+}
+
+void SeekToEnd(runtime::DataFile& file) {
+  SeekByte(file, ByteSize(file));
+}
+
+void OpenByName(runtime::DataFile& file, const base::String255& name) {
+  runtime::GuardedAssign(file, name);
+  runtime::GuardedReset(file, 1);
+}
+
+FourCC ReadFourCC(runtime::DataFile& file) {
   FourCC code{};
-  GuardedBlockRead(file, code.bytes.data(), code.bytes.size());
+  runtime::GuardedBlockRead(file, code.bytes.data(), code.bytes.size());
   return code;
 }
 
-HeaderRead ReadChunkHeader(DataFile& file, ChunkHeader& header) {
+HeaderRead ReadChunkHeader(runtime::DataFile& file, ChunkHeader& header) {
   header = ChunkHeader{};
-  const std::int32_t left = GuardedFileSize(file) - GuardedFilePos(file);
-  if (left <= 0) return HeaderRead::kEnd;
+  const std::uint32_t size = ByteSize(file);
+  const std::uint32_t position = BytePosition(file);
+  const std::uint32_t left = size > position ? size - position : 0;
+  if (left == 0) return HeaderRead::kEnd;
   std::array<std::uint8_t, kChunkHeaderSize> bytes{};
-  GuardedBlockRead(file, bytes.data(), bytes.size());  // a cut header leaves 100 pending
+  runtime::GuardedBlockRead(file, bytes.data(), bytes.size());  // a cut header leaves 100 pending
   for (std::size_t i = 0; i < header.code.bytes.size(); ++i)
     header.code.bytes[i] = static_cast<char>(bytes[i]);
   header.size = DecodeInt32({bytes[4], bytes[5], bytes[6], bytes[7]});
-  return left < kChunkHeaderSize ? HeaderRead::kCut : HeaderRead::kWhole;
+  return left < std::uint32_t{kChunkHeaderSize} ? HeaderRead::kCut : HeaderRead::kWhole;
 }
 
-void WritePadByte(DataFile& file) {
+void WritePadByte(runtime::DataFile& file) {
   const std::uint8_t pad = 0;
-  GuardedBlockWrite(file, &pad, 1);
+  runtime::GuardedBlockWrite(file, &pad, 1);
 }
 
-void WriteFourCC(DataFile& file, FourCC code) {
-  GuardedBlockWrite(file, code.bytes.data(), code.bytes.size());
+void WriteFourCC(runtime::DataFile& file, FourCC code) {
+  runtime::GuardedBlockWrite(file, code.bytes.data(), code.bytes.size());
 }
 
-void WriteInt32(DataFile& file, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
+void WriteInt32(runtime::DataFile& file, std::uint32_t value) {
+  const std::uint32_t v = value;
   const std::array<std::uint8_t, 4> bytes{
       static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
       static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-  GuardedBlockWrite(file, bytes.data(), bytes.size());
+  runtime::GuardedBlockWrite(file, bytes.data(), bytes.size());
 }
 
-bool SkipChunkData(DataFile& file, std::int32_t size) {
-  // A negative size would lead the walk back to a header already read.
-  if (size < 0) return false;
-  const std::int64_t next = std::int64_t{GuardedFilePos(file)} + size + (size & 1);
-  GuardedSeek(file, static_cast<std::int32_t>(
-                        std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max())));
+bool SkipChunkData(runtime::DataFile& file, std::uint32_t size) {
+  // Past the largest position the walk would wrap back to a header already read.
+  const std::uint64_t next = std::uint64_t{BytePosition(file)} + size + (size & 1);
+  if (next > std::numeric_limits<std::uint32_t>::max()) return false;
+  SeekByte(file, static_cast<std::uint32_t>(next));
   return true;
 }
 
-std::int32_t RiffFormSize(const base::String255& name) {
-  std::int32_t result = -1;
-  DataFile file;
+std::int64_t RiffFormSize(const base::String255& name) {
+  std::int64_t result = -1;
+  runtime::DataFile file;
   OpenByName(file, name);
   if (IsRiffFile(file)) result = ReadInt32(file);
-  GuardedClose(file);
-  if (GuardedIoResult() != 0) result = -1;
+  runtime::GuardedClose(file);
+  if (runtime::GuardedIoResult() != 0) result = -1;
   return result;
 }
 
-void WriteRiffFormSize(const base::String255& name, std::int32_t size) {
-  DataFile file;
+void WriteRiffFormSize(const base::String255& name, std::uint32_t size) {
+  runtime::DataFile file;
   OpenByName(file, name);
   if (IsRiffFile(file)) {
     if (size & 1) {
-      size = static_cast<std::int32_t>(std::int64_t{size} + 1);  // wraps like the field
+      ++size;  // wraps like the field
       SeekToEnd(file);
       WritePadByte(file);
     }
-    GuardedSeek(file, 4);
+    runtime::GuardedSeek(file, 4);
     WriteInt32(file, size);
   }
   CloseAndDiscard(file);
 }
 
 void FixRiffFormSize(const base::String255& name) {
-  DataFile file;
+  runtime::DataFile file;
   OpenByName(file, name);
-  const std::int32_t size = GuardedFileSize(file) - 8;
-  GuardedClose(file);
-  if (GuardedIoResult() != 0 || size < 0) return;
-  WriteRiffFormSize(name, size);
+  const std::uint32_t length = ByteSize(file);
+  runtime::GuardedClose(file);
+  if (runtime::GuardedIoResult() != 0 || length < 8) return;
+  WriteRiffFormSize(name, length - 8);
 }
 
 void RemoveInfoList(const base::String255& name) {
-  DataFile file;
+  runtime::DataFile file;
   OpenByName(file, name);
-  if (IsRiffFile(file) && GuardedFileSize(file) > 8) {
-    GuardedSeek(file, kRiffHeaderSize);
+  if (IsRiffFile(file) && ByteSize(file) > 8) {
+    runtime::GuardedSeek(file, kRiffHeaderSize);
     bool found = false;
-    while (!GuardedEof(file) && !found) {
+    while (!runtime::GuardedEof(file) && !found) {
       ChunkHeader header;
       if (ReadChunkHeader(file, header) != HeaderRead::kWhole) break;
       if (header.code == kListCode) {
         // Other lists are entered: a LIST INFO inside one is cut off as well.
         if (ReadFourCC(file) == kInfoCode) {
-          GuardedSeek(file, GuardedFilePos(file) - kRiffHeaderSize);
-          GuardedTruncate(file);
+          SeekByte(file, BytePosition(file) - std::uint32_t{kRiffHeaderSize});
+          runtime::GuardedTruncate(file);
           found = true;
         }
       } else if (!SkipChunkData(file, header.size)) {
@@ -144,49 +159,49 @@ void RemoveInfoList(const base::String255& name) {
 }
 
 void AppendFourCC(const base::String255& name, std::string_view code) {
-  DataFile file;
+  runtime::DataFile file;
   OpenByName(file, name);
   SeekToEnd(file);
   WriteFourCC(file, MakeFourCC(code));
   CloseAndDiscard(file);
 }
 
-void AppendChunkHeader(const base::String255& name, std::string_view code, std::int32_t size) {
-  DataFile file;
+void AppendChunkHeader(const base::String255& name, std::string_view code, std::uint32_t size) {
+  runtime::DataFile file;
   OpenByName(file, name);
-  const std::int32_t length = GuardedFileSize(file);
-  GuardedSeek(file, length);
+  const std::uint32_t length = ByteSize(file);
+  SeekByte(file, length);
   if (length & 1) WritePadByte(file);
   WriteFourCC(file, MakeFourCC(code));
   WriteInt32(file, size);
   CloseAndDiscard(file);
 }
 
-void FindChunk(const base::String255& name, std::string_view code, std::int32_t& size,
-               std::int32_t& position) {
-  DataFile file;
+void FindChunk(const base::String255& name, std::string_view code, std::uint32_t& size,
+               std::uint32_t& position) {
+  runtime::DataFile file;
   OpenByName(file, name);
-  IdleHook();
+  runtime::IdleHook();
   const bool riff = IsRiffFile(file);
-  IdleHook();
+  runtime::IdleHook();
   if (riff) {
     const bool can_match = code.size() == 4;
     const FourCC sought = MakeFourCC(code);
-    GuardedSeek(file, kRiffHeaderSize);
+    runtime::GuardedSeek(file, kRiffHeaderSize);
     size = 0;
-    while (!GuardedEof(file)) {
+    while (!runtime::GuardedEof(file)) {
       ChunkHeader header;
       if (ReadChunkHeader(file, header) != HeaderRead::kWhole) break;
       if (can_match && header.code == sought) {
         size = header.size;
-        position = GuardedFilePos(file);
+        position = BytePosition(file);
         break;
       }
       if (!SkipChunkData(file, header.size)) break;
     }
   }
-  GuardedClose(file);
-  LastFileError = GuardedIoResult();
+  runtime::GuardedClose(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
 }
 
 }  // namespace riff

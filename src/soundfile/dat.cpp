@@ -1,14 +1,15 @@
 #include "soundfile/dat.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "base/text.h"
-#include "riff/decimal.h"
-#include "riff/file_layer.h"
 #include "riff/file_names.h"
-#include "ui/dialogs.h"
+#include "runtime/decimal.h"
+#include "runtime/file_layer.h"
+#include "runtime/library_state.h"
 
 namespace soundfile {
 
@@ -71,11 +72,38 @@ bool SplitDatLine(const base::String255& line, base::String255& key, base::Strin
   return true;
 }
 
-void StoreDatValue(DescriptionRecord& description, const base::String255& key,
-                   const base::String255& value) {
+// The field the value went into, or nullptr for a key that is not recognised.
+const void* StoreDatValue(DescriptionRecord& description, const base::String255& key,
+                          const base::String255& value) {
+  const void* stored = nullptr;
   ForEachDatField(description, [&](std::string_view name, auto& field, bool) {
-    if (base::UpperCased(name) == key.view()) field = value;
+    if (base::UpperCased(name) != key.view()) return;
+    field = value;
+    stored = &field;
   });
+  return stored;
+}
+
+// The cue-time entry whose field that is, or kCueTimeCount for another field.
+std::size_t CueIndexOf(const DescriptionRecord& description, const void* field) {
+  for (std::size_t i = 0; i < kCueTimeCount; ++i)
+    if (&(description.*kCueFields[i]) == field) return i;
+  return kCueTimeCount;
+}
+
+// A time of an hour or more does not fit the description's MM:SS.fff: the .DAT line
+// then holds HH:MM:SS.fff, which the reader takes as such.
+constexpr std::int32_t kOneHour = 3600000;
+constexpr std::uint8_t kHoursTimeFormat = 6;
+
+base::String255 DatTimeText(std::int32_t value) {
+  base::String255 text;
+  CueTimeToText(value, text, value >= kOneHour ? kHoursTimeFormat : kDescriptionTimeFormat);
+  return text;
+}
+
+bool IsHoursTimeText(std::string_view text) {
+  return std::count(text.begin(), text.end(), ':') == 2;
 }
 
 }  // namespace
@@ -90,47 +118,54 @@ base::String255 DatName(const base::String255& path) {
 }
 
 void WriteDatDescription(const SoundFileRecord& record, DescriptionRecord description) {
-  riff::TextFile file;
-  riff::GuardedAssignText(file, DatName(record.Path));
-  riff::GuardedRewriteText(file);
+  runtime::TextFile file;
+  runtime::GuardedAssignText(file, DatName(record.Path));
+  runtime::GuardedRewriteText(file);
   CueTimesToDescription(record, description);
-  riff::GuardedWriteLine(file, "Lit=");
+  runtime::GuardedWriteLine(file, "Lit=");
   ForEachDatField(description, [&](std::string_view name, const auto& field, bool written) {
     if (!written) return;
     base::String255 line(name);
     line += '=';
-    line += field;
-    riff::GuardedWriteLine(file, line);
+    const std::size_t cue = CueIndexOf(description, &field);
+    line += cue < kCueTimeCount ? DatTimeText(record.CueTimes[cue]) : base::String255(field);
+    runtime::GuardedWriteLine(file, line);
   });
-  riff::GuardedCloseText(file);
-  const std::uint16_t code = riff::GuardedIoResult();
-  if (code != 0) ui::ShowErrorCode(static_cast<std::int16_t>(code), "", "");
+  runtime::GuardedCloseText(file);
+  const std::uint16_t code = runtime::GuardedIoResult();
+  if (code != 0) runtime::ErrorBoxHook(static_cast<std::int16_t>(code), "", "");
 }
 
 void ReadDatDescription(SoundFileRecord& record, DescriptionRecord& description) {
   const base::String255 name = DatName(record.Path);
   // The description is only ever read here, so read access is enough.
-  riff::EnterFileGuard();
+  runtime::EnterFileGuard();
   const bool exists = riff::FileReadable(name);
-  riff::LeaveFileGuard();
+  runtime::LeaveFileGuard();
   if (!exists) {
     description.icmt = "Nie ma opisu";
     return;
   }
-  riff::TextFile file;
-  riff::GuardedAssignText(file, name);
-  riff::GuardedResetText(file);
+  runtime::TextFile file;
+  runtime::GuardedAssignText(file, name);
+  runtime::GuardedResetText(file);
   base::String255 line;
   base::String255 key;
   base::String255 value;
-  while (!riff::GuardedEofText(file)) {
-    IdleHook();
-    riff::GuardedReadLine(file, line);
-    if (SplitDatLine(line, key, value)) StoreDatValue(description, key, value);
+  std::array<base::String255, kCueTimeCount> hours_times;  // too long for their fields
+  while (!runtime::GuardedEofText(file)) {
+    runtime::IdleHook();
+    runtime::GuardedReadLine(file, line);
+    if (!SplitDatLine(line, key, value)) continue;
+    const std::size_t cue = CueIndexOf(description, StoreDatValue(description, key, value));
+    if (cue < kCueTimeCount) hours_times[cue] = IsHoursTimeText(value.view()) ? value : "";
   }
-  riff::GuardedCloseText(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::GuardedCloseText(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
   DescriptionToCueTimes(description, record);
+  for (std::size_t i = 0; i < kCueTimeCount; ++i)
+    if (!hours_times[i].empty())
+      TextToCueTime(hours_times[i], record.CueTimes[i], kHoursTimeFormat);
 }
 
 void CompleteWithDat(const SoundFileRecord& record) {
@@ -242,7 +277,7 @@ TimeTexts SplitTimeText(std::string_view t, std::uint8_t format) {
 
 std::int32_t PartValue(std::string_view text) {
   std::int32_t value = 0;
-  riff::DecimalValue(text, value);  // not a number: 0
+  runtime::DecimalValue(text, value);  // not a number: 0
   return value;
 }
 
@@ -251,13 +286,19 @@ std::int32_t PartValue(std::string_view text) {
 void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_t format) {
   value = kCueTimeNotSet;
   if (text.empty() || format < 1 || format > 6) return;
-  const TimeTexts parts = SplitTimeText(text.view(), format);
+  // Not a time at all (no separator after the first part, or not one digit): not set,
+  // rather than a time of 0 made of parts that are not numbers.
+  const std::string_view t = text.view();
+  if (t.substr(0, 3).find(':') == std::string_view::npos ||
+      t.find_first_of("0123456789") == std::string_view::npos)
+    return;
+  const TimeTexts parts = SplitTimeText(t, format);
   const bool in_millis = format == 4 || format == 6;
   std::string millis_text(parts.millis);
   if (millis_text.size() < 3) millis_text.append(3 - millis_text.size(), '0');  // ".5" is 500
   std::int32_t millis = 0;
   // Unreadable milliseconds make the whole text invalid rather than a wrong time.
-  if (in_millis && !riff::DecimalValue(millis_text, millis)) return;
+  if (in_millis && !runtime::DecimalValue(millis_text, millis)) return;
   const std::int32_t hours = PartValue(parts.hours);
   const std::int32_t minutes = PartValue(parts.minutes);
   const std::int32_t seconds = PartValue(parts.seconds);

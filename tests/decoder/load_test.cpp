@@ -5,13 +5,15 @@
 
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/error_exit.h"
+#include "driver/run.h"
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
 #include "gtest/gtest.h"
-#include "platform/fatal.h"
-#include "platform/startup_directory.h"
-#include "riff/file_layer.h"
+#include "runtime/exit.h"
+#include "runtime/file_layer.h"
+#include "runtime/startup_directory.h"
 
 namespace {
 
@@ -37,9 +39,10 @@ class LoadTest : public ::testing::Test {
     fake_.dos().AddDirectory("C:\\AUDIO");
     fake_.dos().AddDirectory("C:\\ELSEWHERE");
     fake_.dos().ChangeDirectory("C:\\ELSEWHERE");
-    platform::StartupDirectory = "C:\\AUDIO";
+    runtime::StartupDirectory = "C:\\AUDIO";
     decoder::DecoderLibrary = {};
-    riff::OpenMode = 2;
+    runtime::OpenMode = 2;
+    driver::InstallProgramHooks();  // the fatal end leaves the screen as the program's does
   }
 
   // Runs LoadDecoderLibrary; the exit code when it ended the program, else -1.
@@ -93,7 +96,7 @@ TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
   EXPECT_EQ(library.load_result, 0);
   EXPECT_EQ(BootLog(), decoder::DecoderMemoryLine(block, 30210) + "\r\n");
   EXPECT_EQ(fake_.dos().OpenHandles(), 0);
-  EXPECT_EQ(riff::OpenMode, 2) << "the open mode in force came back";
+  EXPECT_EQ(runtime::OpenMode, 2) << "the open mode in force came back";
 }
 
 TEST_F(LoadTest, MemoryLineGivesStartAndEndInDecimal) {
@@ -131,12 +134,16 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     std::uint64_t free_memory;
     std::string message;
     bool allocates;
+    std::size_t size = 1000;
   } rows[] = {
       {"missing file", false, false, false, false, 512000, not_found, true},
       {"short file", true, false, true, false, 512000, not_found, true},
       {"size unreadable", true, false, false, true, 512000, not_found, true},
       {"foreign file", true, true, false, false, 512000, not_found, true},
       {"one byte too little memory", true, false, false, false, 1000 + 31, no_memory, false},
+      // Refused before the memory check and the read, so not "no memory" either.
+      {"far larger than any decoder", true, false, false, false, 512000, not_found, false,
+       decoder::kMaxImageSize + 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -145,7 +152,7 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     loader->is_decoder = !row.foreign;
     fake.machine().decoder_loader = std::move(loader);
     fake.dos().AddDirectory("C:\\AUDIO");
-    if (row.file) fake.dos().AddFile(kLibrary, Image(1000));
+    if (row.file) fake.dos().AddFile(kLibrary, Image(row.size));
     if (row.short_read) fake.dos().FailCall(fakes::FakeDos::Call::kRead, 1, 0);
     if (row.size_fails) fake.dos().FailCall(fakes::FakeDos::Call::kSize, 1, 6);
     fake.dos().max_avail = row.free_memory;
@@ -159,13 +166,16 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     EXPECT_EQ(log.starts_with("Przydzielona pamiec RAM"),
               row.file && row.allocates && !row.size_fails)
         << log;
+    bool read = false;
+    for (const std::string& line : fake.dos().log) read |= line.starts_with("Read");
+    EXPECT_EQ(read, row.file && row.allocates && !row.size_fails);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
   }
 }
 
 TEST_F(LoadTest, ResetOfStreamZeroNotReadyEndsWithErrorNumberZero) {
   fakes::InstallScreenFakes(fake_.machine());
-  platform::InstallErrorExitProcedure();  // as the start-up diagnostics leave it
+  driver::InstallErrorExitProcedure();  // as the start-up diagnostics leave it
   fake_.dos().AddFile(kLibrary, Image(100));
   loader_->reset_result = 7;
   EXPECT_EQ(Load(), 0);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fakes/fake_machine.h"
-#include "riff/library_state.h"
 #include "riff_bytes.h"
+#include "runtime/library_state.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ constexpr const char* kName = "C:\\TAKE.WAV";
 class ChunksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    riff::IoResult();
-    riff::LastFileError = 0;
+    runtime::IoResult();
+    runtime::LastFileError = 0;
   }
   void TearDown() override {
-    EXPECT_EQ(riff::IoResult(), 0) << "an operation left an error pending";
+    EXPECT_EQ(runtime::IoResult(), 0) << "an operation left an error pending";
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
-    EXPECT_EQ(riff::FileGuardDepth(), 0);
+    EXPECT_EQ(runtime::FileGuardDepth(), 0);
   }
   void Put(const std::string& bytes) { fake.dos().AddFile(kName, bytes); }
   std::string Bytes() { return fake.dos().FileBytes(kName).value_or("<missing>"); }
@@ -127,17 +127,17 @@ TEST_F(ChunksTest, DamagedSizesEndTheWalks) {
       {"largest size", Riff(ChunkWithSize("big ", std::numeric_limits<std::int32_t>::max(), "ab")),
        0},
       {"past the end", Riff(ChunkWithSize("big ", 1000, "ab") + info), 0},
-      {"cut header", Cut(Riff(Chunk("fmt ", "abcd") + "data" + Le32(2)), 2), riff::kIoShortRead},
+      {"cut header", Cut(Riff(Chunk("fmt ", "abcd") + "data" + Le32(2)), 2), runtime::kIoShortRead},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put(c.bytes);
-    std::int32_t size = 77;
-    std::int32_t position = 88;
+    std::uint32_t size = 77;
+    std::uint32_t position = 88;
     riff::FindChunk(kName, "data", size, position);
-    EXPECT_EQ(size, 0);
-    EXPECT_EQ(position, 88);
-    EXPECT_EQ(riff::LastFileError, c.find_error);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(position, 88u);
+    EXPECT_EQ(runtime::LastFileError, c.find_error);
 
     riff::RemoveInfoList(kName);
     const std::string after = Bytes();
@@ -149,45 +149,45 @@ TEST_F(ChunksTest, FindChunkStepsOverOddChunksAndTheTopLevelOnly) {
   const std::string bytes =
       Riff(Chunk("odd ", "abc") + List("INFO", Chunk("data", "no")) + Chunk("data", "12345"));
   Put(bytes);
-  std::int32_t size = -5;
-  std::int32_t position = -5;
+  std::uint32_t size = 55;
+  std::uint32_t position = 55;
   riff::FindChunk(kName, "data", size, position);
-  EXPECT_EQ(size, 5);
-  EXPECT_EQ(position, static_cast<std::int32_t>(bytes.find("12345")));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(position, bytes.find("12345"));
+  EXPECT_EQ(runtime::LastFileError, 0);
 
-  size = position = -5;
+  size = position = 55;
   riff::FindChunk(kName, "odd", size, position);  // "odd " is there; a 3-character code is not
-  EXPECT_EQ(size, 0);
-  EXPECT_EQ(position, -5);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(position, 55u);
 }
 
 TEST_F(ChunksTest, FindChunkOnOtherFilesChangesNothing) {
   Put("RIFX" + Le32(4) + "WAVE" + Chunk("data", "ab"));
-  std::int32_t size = 7;
-  std::int32_t position = 9;
+  std::uint32_t size = 7;
+  std::uint32_t position = 9;
   riff::FindChunk(kName, "data", size, position);
-  EXPECT_EQ(size, 7);
-  EXPECT_EQ(position, 9);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(position, 9u);
+  EXPECT_EQ(runtime::LastFileError, 0);
 
   riff::FindChunk("C:\\MISSING.WAV", "data", size, position);
-  EXPECT_EQ(size, 7);
-  EXPECT_EQ(position, 9);
-  EXPECT_NE(riff::LastFileError, 0);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(position, 9u);
+  EXPECT_NE(runtime::LastFileError, 0);
 }
 
 TEST_F(ChunksTest, FindChunkReadsAReadOnlyFileWithReadOnlyOpenMode) {
   Put(Riff(Chunk("data", "ab")));
   fake.dos().SetReadOnly(kName);
-  riff::OpenMode = 0;
-  std::int32_t size = 0;
-  std::int32_t position = 0;
+  runtime::OpenMode = 0;
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
   riff::FindChunk(kName, "data", size, position);
-  riff::OpenMode = 2;
-  EXPECT_EQ(riff::LastFileError, 0);
-  EXPECT_EQ(size, 2);
-  EXPECT_EQ(position, 20);
+  runtime::OpenMode = 2;
+  EXPECT_EQ(runtime::LastFileError, 0);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(position, 20u);
 }
 
 }  // namespace

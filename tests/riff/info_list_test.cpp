@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <type_traits>
@@ -11,9 +12,11 @@
 
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
-#include "riff/file_layer.h"
-#include "riff/library_state.h"
+#include "riff/chunks.h"
 #include "riff_bytes.h"
+#include "runtime/file_layer.h"
+#include "runtime/library_state.h"
+#include "support/big_file_dos.h"
 
 namespace {
 
@@ -116,13 +119,13 @@ std::vector<SubChunk> ParseInfo(const std::string& file, std::size_t list_at) {
 class InfoListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    riff::IoResult();
-    riff::LastFileError = 0;
+    runtime::IoResult();
+    runtime::LastFileError = 0;
   }
   void TearDown() override {
-    EXPECT_EQ(riff::IoResult(), 0);
+    EXPECT_EQ(runtime::IoResult(), 0);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
-    EXPECT_EQ(riff::FileGuardDepth(), 0);
+    EXPECT_EQ(runtime::FileGuardDepth(), 0);
   }
   void Put(const std::string& bytes) { fake.dos().AddFile(kName, bytes); }
   std::string Bytes() { return fake.dos().FileBytes(kName).value_or("<missing>"); }
@@ -209,7 +212,7 @@ TEST_F(InfoListTest, EveryFieldIsWrittenInOrderAndReadBackWhereItShould) {
 
   DescriptionRecord read;
   riff::ReadInfoList(kName, read);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   for (const Row& row : kWriteOrder) {
     SCOPED_TRACE(row.code);
     EXPECT_EQ(FieldText(read, row.field), row.read ? Sample(row.field, false) : "");
@@ -279,7 +282,7 @@ TEST_F(InfoListTest, ReadingTakesWhatTheFileHoldsAndSurvivesDamage) {
     DescriptionRecord record;
     record.icmt = record.itin = record.itmx = "keep";
     riff::ReadInfoList(kName, record);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(record.icmt, c.icmt);
     EXPECT_EQ(record.ikey, c.ikey);
     EXPECT_EQ(record.itin, c.itin);
@@ -292,8 +295,40 @@ TEST_F(InfoListTest, ReadingAMissingFileChangesNothingAndReportsIt) {
   DescriptionRecord record;
   record.icmt = "keep";
   riff::ReadInfoList("C:\\MISSING.WAV", record);
-  EXPECT_NE(riff::LastFileError, 0);
+  EXPECT_NE(runtime::LastFileError, 0);
   EXPECT_EQ(record.icmt, "keep");
+}
+
+// A WAV past 2 GB keeps getting its description: RIFF sizes are unsigned 32-bit. The
+// disk holds a hole in the audio instead of the gigabytes.
+TEST(InfoListOfALargeWav, IsWrittenAndReadBackPastTwoGigabytes) {
+  fakes::FakeMachine fake;
+  constexpr std::uint64_t kHole = 3'000'000'000;
+  auto owned = std::make_unique<support::BigFileDos>(kName, 48, kHole);
+  support::BigFileDos& dos = *owned;
+  fake.machine().dos = std::move(owned);
+  const auto data = static_cast<std::uint32_t>(8 + kHole);
+  dos.AddFile(kName, WavHeader(4).substr(0, 40) + Le32(data) + "abcdefgh");
+  DescriptionRecord record;
+  riff::DefaultDescription(record);
+  riff::WriteInfoList(kName, record);
+
+  const std::string real = dos.FileBytes(kName).value_or("");
+  const std::uint32_t list = riff::InfoListSize(record);
+  ASSERT_EQ(real.size(), 52u + list);
+  EXPECT_EQ(ReadLe32(real, 4), static_cast<std::int32_t>(36 + data + list));
+  EXPECT_EQ(real.substr(52, 4), "LIST");
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
+  riff::FindChunk(kName, "data", size, position);
+  EXPECT_EQ(size, data);
+  EXPECT_EQ(position, 44u);
+  DescriptionRecord back;
+  riff::ReadInfoList(kName, back);
+  EXPECT_EQ(back.icmt, "Bez opisu");
+
+  riff::WriteInfoList(kName, record);  // replaced, not appended twice
+  EXPECT_EQ(dos.FileBytes(kName).value_or("").size(), 52u + list);
 }
 
 }  // namespace

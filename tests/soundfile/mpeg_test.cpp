@@ -21,9 +21,9 @@ class MpegTest : public SoundFileTest {
     fake.dos().Delete(name);
     fake.dos().AddFile(name, bytes);
     SoundFileRecord record = Marked(name);
-    riff::OpenMode = 0;  // as ReadSoundFile runs it
+    runtime::OpenMode = 0;  // as ReadSoundFile runs it
     soundfile::ReadMpeg(kind, record, with_description);
-    EXPECT_EQ(riff::OpenMode, 2);
+    EXPECT_EQ(runtime::OpenMode, 2);
     return record;
   }
 };
@@ -71,7 +71,7 @@ TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const SoundFileRecord r = Read(FileKind::kMp2, "C:\\SND\\A.MP2", row.header + "xyz");
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(r.BitRate, row.bit_rate);
     EXPECT_EQ(r.BaseRate, row.base_rate);
     EXPECT_EQ(r.RateDivisor, row.divisor);
@@ -80,10 +80,73 @@ TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
   }
 }
 
+// `count` frames of that header, `length` bytes each, the bytes after the header zero.
+std::string Frames(const std::string& header, int count, std::size_t length) {
+  std::string frame = header + std::string(length - header.size(), '\0');
+  std::string frames;
+  for (int i = 0; i < count; ++i) frames += frame;
+  return frames;
+}
+
+// An ID3v2.4 tag around `body`, its size stored 7 bits a byte.
+std::string Id3v2(const std::string& body, bool footer) {
+  std::string size;
+  for (int shift : {21, 14, 7, 0}) size += static_cast<char>((body.size() >> shift) & 0x7F);
+  const char flags = footer ? '\x10' : '\0';
+  return "ID3\x04\x00"s + flags + size + body + (footer ? "3DI\x04\x00"s + flags + size : "");
+}
+
+// The format comes from the first real frame: a header counts when the next one follows
+// where its frame length says (or the file ends there); for free format, when the next
+// header of the same stream follows. What stands before it is passed over.
+TEST_F(MpegTest, FormatComesFromTheFirstRealFrame) {
+  const std::string stream = Frames(Bytes({0xFF, 0xFD, 0xC4, 0xC0}), 3, 768);  // 48 kHz mono
+  // Two frames of 32 kHz stereo, 288 bytes each: a stream of its own, where it stands.
+  const std::string decoy = Frames(Bytes({0xFF, 0xFD, 0x48, 0x00}), 2, 288);
+  const std::string mpeg_format = Le16(0x0050) + Le16(1) + Le32(48000) + Le32(32000) + Le16(768) +
+                                  Le16(0) + Le16(22) + std::string(22, '\0');
+  const struct {
+    const char* name;
+    FileKind kind;
+    std::string bytes;
+    std::uint32_t rate;
+    std::uint16_t channels;
+  } rows[] = {
+      {"a bare stream", FileKind::kMp2, stream, 48000, 1},
+      {"a lone header, nothing after its frame: as it stands", FileKind::kMp2,
+       Bytes({0xFF, 0xFD, 0x48, 0x00}) + "xyz", 32000, 2},
+      {"an ID3v2 tag holding a stream", FileKind::kMp2, Id3v2(decoy, false) + stream, 48000, 1},
+      {"an ID3v2 tag with a footer", FileKind::kMp3, Id3v2(decoy, true) + stream, 48000, 1},
+      {"a RIFF WAVE of MPEG audio", FileKind::kMp2,
+       Riff(Chunk("fmt ", mpeg_format) + Chunk("fact", decoy) + Chunk("data", stream)), 48000, 1},
+      {"a RIFF WAVE of PCM is junk in front", FileKind::kMp2,
+       Riff(Chunk("fmt ", FormatBody(48000, 1)) + Chunk("fact", decoy) + Chunk("data", stream)),
+       32000, 2},
+      {"junk", FileKind::kMp2, std::string(333, '\x5A') + Bytes({0xFF, 0xFD, 0x10}) + stream, 48000,
+       1},
+      {"zero bytes", FileKind::kMp3, std::string(1000, '\0') + stream, 48000, 1},
+      {"a cut frame", FileKind::kMp2, decoy.substr(0, 100) + stream, 48000, 1},
+      {"free format behind a cut frame", FileKind::kMp2,
+       stream.substr(0, 300) + Frames(Bytes({0xFF, 0xFD, 0x08, 0x00}), 3, 500), 32000, 2},
+      {"junk behind an MPG file's header", FileKind::kMpg,
+       CanonicalWav(44100, 2, 3 * 768) + decoy.substr(0, 150) + stream, 48000, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SoundFileRecord r = Read(row.kind, "C:\\SND\\A.MP2", row.bytes);
+    EXPECT_EQ(runtime::LastFileError, 0);
+    EXPECT_EQ(r.SampleRate, row.rate);
+    EXPECT_EQ(r.Channels, row.channels);
+    EXPECT_EQ(r.DataWords, row.kind == FileKind::kMpg
+                               ? 3 * 768 / 2
+                               : static_cast<std::int32_t>(row.bytes.size() / 2));
+  }
+}
+
 TEST_F(MpegTest, BareStreamCountsTheWholeFileAndKeepsThePcmFields) {
   const SoundFileRecord r = Read(FileKind::kMp3, "C:\\SND\\A.MP3",
                                  Bytes({0xFF, 0xFB, 0x90, 0x64}) + std::string(1001, 'm'));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Kind, FileKind::kMp3);
   EXPECT_EQ(r.Title, "Bez opisu");
   EXPECT_EQ(r.HeaderWords, 0);
@@ -100,13 +163,20 @@ TEST_F(MpegTest, MpgFileIsMeasuredByItsHeaderNotByItsSize) {
   const std::string header = CanonicalWav(44100, 2, 5000);
   const SoundFileRecord r =
       Read(FileKind::kMpg, "C:\\SND\\A.MPG", header + Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abc");
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Kind, FileKind::kMpg);
   EXPECT_EQ(r.HeaderWords, 22);
   EXPECT_EQ(r.StartWords, 22);
   EXPECT_EQ(r.DataWords, 2500);
   EXPECT_EQ(r.TotalWords, 2522);
   EXPECT_EQ(r.BaseRate, 48000);  // from the frame, not from the WAV header
+
+  // Sizes are unsigned 32-bit: a header that claims 3 GB counts 1.5 G words.
+  std::string large = header;
+  large.replace(40, 4, Le32(3'000'000'000u));
+  const SoundFileRecord big =
+      Read(FileKind::kMpg, "C:\\SND\\B.MPG", large + Bytes({0xFF, 0xFD, 0xC4, 0x00}));
+  EXPECT_EQ(big.DataWords, 1'500'000'000);
 }
 
 TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
@@ -115,7 +185,7 @@ TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
                                 Chunk("data", Bytes({0xFF, 0xFD, 0x04, 0xC0}) + "rest"));
   ASSERT_EQ(file.find("data") + 8, 56u);
   const SoundFileRecord r = Read(FileKind::kNumbered, "C:\\SND\\A.03", file);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(r.HeaderWords, 0);
   EXPECT_EQ(r.DataWords, static_cast<std::int32_t>(file.size() / 2));
@@ -124,7 +194,7 @@ TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
 TEST_F(MpegTest, NumberedFileWithoutDataChunkIsReadFromTheStart) {
   const std::string file = Bytes({0xFF, 0xFD, 0x04, 0xC0}) + std::string(20, 'x');
   const SoundFileRecord r = Read(FileKind::kNumbered, "C:\\SND\\A.01", file);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(r.BaseRate, 48000);
 }
@@ -135,9 +205,9 @@ TEST_F(MpegTest, ReadOnlyNumberedFileStillFindsItsDataChunk) {
   fake.dos().AddFile("C:\\SND\\RO.05", file);
   fake.dos().SetReadOnly("C:\\SND\\RO.05");
   SoundFileRecord r = Marked("C:\\SND\\RO.05");
-  riff::OpenMode = 0;
+  runtime::OpenMode = 0;
   soundfile::ReadMpeg(FileKind::kNumbered, r, 0);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(r.BaseRate, 48000);
 }
@@ -155,9 +225,9 @@ TEST_F(MpegTest, MissingOrShortFilesReadTheirAbsentBytesAsZero) {
     fake.dos().Delete("C:\\SND\\S.MP2");
     if (row.bytes) fake.dos().AddFile("C:\\SND\\S.MP2", row.bytes);
     SoundFileRecord r = Marked("C:\\SND\\S.MP2");
-    riff::OpenMode = 0;
+    runtime::OpenMode = 0;
     soundfile::ReadMpeg(FileKind::kMp2, r, 0);
-    EXPECT_EQ(riff::LastFileError, row.expected_error);
+    EXPECT_EQ(runtime::LastFileError, row.expected_error);
     EXPECT_EQ(r.Kind, FileKind::kMp2);
     EXPECT_EQ(r.BaseRate, 44100);
     EXPECT_EQ(r.BitRate, 256);
@@ -168,7 +238,7 @@ TEST_F(MpegTest, DescriptionComesFromTheDatFileBesideTheStream) {
   fake.dos().AddFile("C:\\SND\\SONG.DAT", "Tyt=Piosenka\r\nInt=00:05.250\r\n");
   const SoundFileRecord r =
       Read(FileKind::kMp2, "C:\\SND\\SONG.MP2", Bytes({0xFF, 0xFD, 0xC4, 0x00}), 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Title, "Piosenka");
   EXPECT_EQ(r.CueTimes[0], -1);
   EXPECT_EQ(r.CueTimes[1], 5250);
@@ -180,7 +250,7 @@ TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
   const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
   const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
   const SoundFileRecord mps = Read(FileKind::kMps, "C:\\SND\\K.MPS", header + stream + info, 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(mps.MpsValue, 1234);
   EXPECT_EQ(mps.MpsKey, 56);
   EXPECT_EQ(mps.Title, "Klucz");
@@ -191,6 +261,21 @@ TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
   EXPECT_EQ(mpg.Channels, mps.Channels);
   EXPECT_EQ(mpg.DataWords, mps.DataWords);
   EXPECT_EQ(mpg.HeaderWords, mps.HeaderWords);
+}
+
+// The description is only read, so a write-protected MPS file gives it as well.
+TEST_F(MpegTest, ReadOnlyMpsFileKeepsItsDescription) {
+  const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
+  const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
+  fake.dos().AddFile("C:\\SND\\RO.MPS", CanonicalWav(44100, 2, 8) + stream + info);
+  fake.dos().SetReadOnly("C:\\SND\\RO.MPS");
+  SoundFileRecord record = Marked("C:\\SND\\RO.MPS");
+  runtime::OpenMode = 0;  // as ReadSoundFile runs it
+  soundfile::ReadMpeg(FileKind::kMps, record, 1);
+  EXPECT_EQ(record.Title, "Klucz");
+  EXPECT_EQ(riff::CurrentDescription.icmt, "Klucz");
+  EXPECT_EQ(runtime::LastFileError, 0);
+  EXPECT_EQ(runtime::OpenMode, 2);
 }
 
 TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
@@ -206,15 +291,15 @@ TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
 TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
   SoundFileRecord r = Marked("C:\\SND\\NEW.MP2");
   soundfile::CreateMp2(r);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(File("C:\\SND\\NEW.MP2"), std::string(4, '\0'));
   r.Path = "C:\\SND\\NEW.MPG";
   soundfile::CreateMpg(r);
   EXPECT_EQ(File("C:\\SND\\NEW.MPG"), std::string(44, '\0'));
   r.Path = "C:\\MISSING\\NEW.MPG";
   soundfile::CreateMpg(r);
-  // The 3 of the create is replaced by the write on the handle that did not open.
-  EXPECT_EQ(riff::LastFileError, 103);
+  // The create's own 3, not the 103 of writes on a handle that never opened.
+  EXPECT_EQ(runtime::LastFileError, 3);
 }
 
 }  // namespace
