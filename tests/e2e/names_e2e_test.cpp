@@ -204,6 +204,9 @@ TEST(NamesE2e, NamesThatCannotFitAreNeverCut) {
     const RunResult run = drive.RunWithin(60);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(FilesBelow(drive.root() / "OUT").empty());
+    // Reported as the WAV that cannot be made, and not counted.
+    EXPECT_NE(run.output.find("Nie odnaleziono sc"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos);
   }
 }
 
