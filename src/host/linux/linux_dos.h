@@ -1,8 +1,9 @@
 // Dos over the host file system: DOS names are mapped onto host paths through a drive
 // table, each component matched case-insensitively, long host names shown as 8.3
 // aliases that resolve back (one name table per directory, see directory_table.h).
-// Nothing is written through a symbolic link or into another name of a hard-linked
-// file, and only regular files are read, so that no special file can stall a run.
+// A create never writes through a symbolic link nor into a file that has other names,
+// no open for writing follows a symbolic link, and only regular files are read, so that
+// no special file can stall a run.
 // Handles keep a read-ahead / write-behind buffer so that the batch's small transfers
 // cost few system calls; positions, sizes and errors are those an unbuffered file would
 // give.
