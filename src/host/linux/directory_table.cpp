@@ -98,11 +98,17 @@ bool DirectoryTable::Name(Entry& entry, const std::string& dos) {
   if (held != by_dos_.end()) {
     Entry* holder = held->second;
     if (holder == &entry) return true;  // already one of its names
-    if (holder->given) return false;
-    // Nobody has seen the holder's name: it can take another.
+    // An 8.3 name whose file is gone passes to the new file of that name.
+    const bool gone = !holder->present && holder->dos == UpperAscii(holder->host);
+    if (holder->given && !gone) return false;
     held->second = &entry;
-    holder->dos = aliases_.NextAlias(holder->host);
-    by_dos_[holder->dos] = holder;
+    if (gone) {
+      holder->dos.clear();
+    } else {
+      // Nobody has seen the holder's name: it can take another.
+      holder->dos = aliases_.NextAlias(holder->host);
+      by_dos_[holder->dos] = holder;
+    }
   } else {
     aliases_.Take(dos);
     by_dos_[dos] = &entry;

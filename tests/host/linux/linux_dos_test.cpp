@@ -620,6 +620,22 @@ TEST_F(LinuxDosNamesTest, TablesAreReadAgainWhenTheDirectoryChangesUnderTheProgr
   }
 }
 
+// An 8.3 name whose file went away names the next file of that name, in any case,
+// whether someone else or the program makes it.
+TEST_F(LinuxDosNamesTest, AGoneShortNamePassesToTheNextFileOfThatName) {
+  Put("mp2/song.mp2", "old");
+  Put("mp2/take.mp2", "old");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "SONG.MP2 TAKE.MP2");
+  fs::remove(root_ + "/mp2/song.mp2");
+  fs::remove(root_ + "/mp2/take.mp2");
+  Put("mp2/Take.MP2", "others'");
+  EXPECT_EQ(WriteNew(dos, "C:\\MP2\\SONG.MP2", "ours"), "ok");
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "SONG.MP2 TAKE.MP2");
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\SONG.MP2"), "ours");
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\TAKE.MP2"), "others'");
+}
+
 // Deep trees work to the last character of the longest DOS name; a longer name, such as
 // one cut to fit the program's strings, is refused and nothing of it is made.
 TEST_F(LinuxDosNamesTest, DeepNamesWorkUpToTheLongestDosName) {
