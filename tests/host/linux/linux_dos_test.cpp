@@ -433,11 +433,28 @@ TEST_F(LinuxDosNamesTest, OnlyRegularFilesAreFoundAndOpened) {
   EXPECT_TRUE(fs::is_fifo(root_ + "/mp2/A.MP2"));
 }
 
-// A file cut short or removed while it is read ends: reads come back short, never hang.
-TEST_F(LinuxDosNamesTest, ASourceCutOrRemovedWhileReadEndsItsReading) {
+// A file cut short, replaced or removed while it is read ends: reads come back short or
+// go on with the file that was opened, and never hang.
+TEST_F(LinuxDosNamesTest, ASourceCutReplacedOrRemovedWhileReadEndsItsReading) {
   const std::string bytes(300000, 's');
-  for (const bool remove : {false, true}) {
-    SCOPED_TRACE(remove ? "removed" : "cut");
+  struct Row {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::uint64_t most;  // bytes that may still be read in all
+  };
+  const Row rows[] = {
+      {"cut", [](const std::string& path) { fs::resize_file(path, 100000); },
+       100000 + host::LinuxDos::kBufferSize},
+      {"replaced",
+       [&](const std::string& path) {
+         Put("mp2/OTHER.MP2", "other");
+         fs::rename(root_ + "/mp2/OTHER.MP2", path);
+       },
+       bytes.size()},
+      {"removed", [](const std::string& path) { fs::remove(path); }, bytes.size()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Put("mp2/MOVING.MP2", bytes);
     host::LinuxDos dos = Dos();
     int handle = -1;
@@ -445,10 +462,7 @@ TEST_F(LinuxDosNamesTest, ASourceCutOrRemovedWhileReadEndsItsReading) {
     std::vector<char> buffer(2048);
     std::uint32_t done = 0;
     ASSERT_EQ(dos.Read(handle, buffer.data(), 2048, done), 0);
-    if (remove)
-      fs::remove(root_ + "/mp2/MOVING.MP2");
-    else
-      fs::resize_file(root_ + "/mp2/MOVING.MP2", 100000);
+    row.change(root_ + "/mp2/MOVING.MP2");
     std::uint64_t total = done;
     for (int reads = 0; reads < 1000; ++reads) {
       ASSERT_EQ(dos.Read(handle, buffer.data(), 2048, done), 0);
@@ -456,7 +470,7 @@ TEST_F(LinuxDosNamesTest, ASourceCutOrRemovedWhileReadEndsItsReading) {
       total += done;
     }
     EXPECT_EQ(done, 0u) << "the reading ends";
-    EXPECT_LE(total, remove ? bytes.size() : std::uint64_t{100000} + host::LinuxDos::kBufferSize);
+    EXPECT_LE(total, row.most);
     EXPECT_EQ(dos.Close(handle), 0);
   }
 }
