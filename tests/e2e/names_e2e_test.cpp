@@ -1,13 +1,10 @@
 // The built program on the names of a real file system: long names and their aliases,
 // links among the outputs, deep directories and special files among the sources.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <set>
-#include <thread>
 
+#include "process_watch.h"
 #include "program_run.h"
 #include "support/bytes.h"
 
@@ -52,17 +49,9 @@ class NamesDrive : public e2e::Drive {
     return to;
   }
 
-  // A run that must end by itself: one that does not within the time is killed and
-  // reported as ended by a signal.
+  // A run that must end by itself: one that does not within the time fails the test.
   RunResult RunWithin(int seconds) const {
-    const pid_t child = Start({.start = start_, .mirror = true});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (info.si_pid == 0) kill(child, SIGKILL);
-    return Finish(child);
+    return e2e::FinishWithin(*this, Start({.start = start_, .mirror = true}), seconds);
   }
 
  private:
@@ -141,7 +130,7 @@ TEST(NamesE2e, OnlyRealMp2FilesAreConverted) {
   ASSERT_EQ(mkfifo((drive.mp2() / "A.MP2").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", drive.mp2() / "Z.MP2");
   const RunResult run = drive.RunWithin(60);
-  ASSERT_EQ(run.exit_code, 0) << "the run did not end by itself\n" << run.output;
+  ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos) << run.output;
   EXPECT_EQ(FilesBelow(drive.wav()), (std::set<std::string>{"CUT.OBW", "CUT.WAV"}));
   EXPECT_EQ(DataBytes(drive.wav() / "CUT.WAV"), kCutPcmBytes);
