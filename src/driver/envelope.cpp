@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "runtime/file_layer.h"
 #include "soundfile/wav.h"
@@ -30,17 +31,13 @@ struct EnvelopeStorage {
 };
 EnvelopeStorage storage;
 
-void PutLe32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
   std::array<std::uint8_t, kObwHeaderSize> bytes{};
   std::memcpy(bytes.data(), h.chunk_id.data(), 4);
   const std::uint32_t fields[] = {h.chunk_size,       h.version,       h.point_format,
                                   h.points_per_value, h.block_size,    h.peak_channels,
                                   h.peak_frames,      h.peak_of_peaks, h.peak_data_offset};
-  for (std::size_t i = 0; i < std::size(fields); ++i) PutLe32(&bytes[4 + 4 * i], fields[i]);
+  for (std::size_t i = 0; i < std::size(fields); ++i) base::PutLe32(&bytes[4 + 4 * i], fields[i]);
   std::memcpy(&bytes[40], h.time_stamp.data(), h.time_stamp.size());
   std::memcpy(&bytes[68], h.reserved.data(), h.reserved.size());
   return bytes;

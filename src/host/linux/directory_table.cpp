@@ -20,6 +20,7 @@ bool DirectoryTable::Refresh() {
   // The state is taken before the listing: a change while it is read shows next time.
   listed_ = true;
   found_ = found;
+  directory_ = found && S_ISDIR(st.st_mode);
   device_ = st.st_dev;
   inode_ = st.st_ino;
   modified_ = st.st_mtim;
@@ -58,6 +59,7 @@ void DirectoryTable::Synced() {
   struct stat st {};
   if (!listed_ || stat(path_.c_str(), &st) != 0) return;
   found_ = true;
+  directory_ = S_ISDIR(st.st_mode);
   device_ = st.st_dev;
   inode_ = st.st_ino;
   modified_ = st.st_mtim;

@@ -39,6 +39,8 @@ class DirectoryTable {
   bool Refresh();
   // The directory's state after the program's own create or delete: its own doing.
   void Synced();
+  // The path was a directory when last looked at.
+  bool IsDirectory() const { return directory_; }
 
   // The entry a DOS name (upper case) belongs to, present or not.
   Entry* ByDos(const std::string& dos);
@@ -68,7 +70,8 @@ class DirectoryTable {
 
   std::string path_;
   bool listed_ = false;
-  bool found_ = false;  // the directory existed when last looked at
+  bool found_ = false;  // the path existed when last looked at
+  bool directory_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   timespec modified_{};

@@ -316,7 +316,8 @@ LinuxDos::Resolved LinuxDos::ResolvePath(const DosPath& path, Purpose purpose, b
     out.checked = fresh || recheck;
     const bool found = match.entry && match.entry->present;
     if (match.refused) out.error = kErrorAccessDenied;
-    if (!found && !last) out.error = kErrorPathNotFound;
+    // A name below a file is a missing path, as one in a missing directory is.
+    if (!found && (!last || !table.IsDirectory())) out.error = kErrorPathNotFound;
     if (out.error) return out;
     out.exists = found;
     out.components.push_back(match.host);
