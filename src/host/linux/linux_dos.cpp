@@ -261,7 +261,8 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
       host +=
           '.' + (origin->second.lower_extension ? LowerAscii(extension) : std::string(extension));
     }
-    DirectoryTable::Entry* entry = table.ByHostIgnoringCase(UpperAscii(host));
+    // Only the very name: "TWIN.WAV" beside the output of "Twin.mp2" is another file's.
+    DirectoryTable::Entry* entry = table.ByHost(host);
     if (!entry) return {nullptr, host, false};
     if (!table.Name(*entry, upper)) return {nullptr, {}, true};
     return Give(*entry, purpose);

@@ -558,6 +558,20 @@ TEST_F(LinuxDosNamesTest, OutputsOfALongNamedSourceTakeItsHostName) {
   EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.*"), "LOUDTA~1.WAV RECORD~1.OBW RECORD~2.WAV");
 }
 
+// Two sources whose names differ only in case: the second's outputs take its own host
+// name and never land in the first one's files.
+TEST_F(LinuxDosNamesTest, OutputsOfCaseTwinsStayApart) {
+  Put("mp2/TWIN.MP2", "upper");
+  Put("mp2/Twin.mp2", "mixed");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "TWIN.MP2 TWIN~1.MP2");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\TWIN.WAV", "from upper"), "ok");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\TWIN~1.WAV", "from mixed"), "ok");
+  EXPECT_EQ(Get("wav/TWIN.WAV"), "from upper");
+  EXPECT_EQ(Get("wav/Twin.wav"), "from mixed");
+  EXPECT_EQ(ReadFile(dos, "C:\\WAV\\TWIN~1.WAV"), "from mixed");
+}
+
 // An alias nobody was given is no way into that file for a create: the name given
 // becomes a file of its own, and the long-named file moves to another alias.
 TEST_F(LinuxDosNamesTest, ACreateNeverReachesAnotherFileThroughItsAlias) {
