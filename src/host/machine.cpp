@@ -32,6 +32,9 @@ Dos& dos() {
 Pic& pic() {
   return Need(CurrentMachine().pic);
 }
+bool PicInstalled() {
+  return CurrentMachine().pic != nullptr;
+}
 Clock& clock() {
   return Need(CurrentMachine().clock);
 }

@@ -42,6 +42,7 @@ struct Machine {
 Machine& CurrentMachine();
 Dos& dos();
 Pic& pic();
+bool PicInstalled();  // some test machines have no interrupt controller
 Clock& clock();
 Console& console();
 Video& video();

@@ -343,7 +343,7 @@ std::int16_t guard_depth = 0;
 
 // A machine without an interrupt controller gets a guard that only counts.
 bool MaskingPossible() {
-  return host::CurrentMachine().pic != nullptr;
+  return host::PicInstalled();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 2. Outside the host layer and the decoder library, no POSIX, SDL, libpng or stdio
    header is included and the environment is not read (main.cpp, the process entry,
    reads it for its test aid).
+3. Outside the host layer the machine is reached through its accessors (host::video(),
+   host::session() ...), never through the registry's members.
 
 Prints every breach and exits 1 when there is one.
 
@@ -42,6 +44,7 @@ SYSTEM_HEADER = re.compile(
     r"|termios\.h|poll\.h|pthread\.h|SDL[^>]*|png\.h|cstdio|stdio\.h|iostream|fstream)>")
 ENVIRONMENT = re.compile(r"\b(getenv|secure_getenv|setenv|environ)\b")
 INCLUDE = re.compile(r'#include\s*"([^"]+)"')
+MACHINE_MEMBERS = re.compile(r"\bCurrentMachine\(\)")
 
 
 def folder_of(relative):
@@ -80,6 +83,8 @@ def main(src):
                 code = line.split("//", 1)[0]
                 if folder not in ENVIRONMENT_READERS and ENVIRONMENT.search(code):
                     breaches.append(f"{where}: the environment read outside the host layer")
+                if folder not in SYSTEM_FOLDERS and MACHINE_MEMBERS.search(code):
+                    breaches.append(f"{where}: the machine's members reached outside the host layer")
     for breach in breaches:
         print(breach)
     return 1 if breaches else 0
