@@ -1,10 +1,16 @@
 // Process entry: installs the host machine, lets run-time errors reach the program's
 // exit procedure, and runs the program.
+#include <optional>
+
 #include "driver/run.h"
+#include "driver/usage.h"
 #include "host/machine.h"
 #include "platform/fatal.h"
 
 int main(int argc, char** argv) {
+  // --help and --version answer before anything starts: no window, no file, no boot log.
+  if (const std::optional<int> answered = driver::AnswerInformationOption(argc, argv))
+    return *answered;
   host::InstallMachine(host::MakeLinuxMachine(argc, argv));
   platform::CatchRunTimeErrors();
   driver::RunProgram();
