@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "host/dos_names.h"
@@ -180,16 +181,40 @@ LinuxDos::LinuxDos(DriveTable drives, const std::string& host_directory,
     drives_[letter] = realpath(root.c_str(), real) ? std::string(real) : root;
     current_[letter];
   }
-  // The working directory seen through the drive whose root holds most of it.
+  char drive = 0;
+  std::vector<std::string> components;
+  if (Locate(host_directory, drive, components)) {
+    current_drive_ = drive;
+    current_[drive] = std::move(components);
+  }
+}
+
+// A host path seen through the drive whose root holds most of it.
+bool LinuxDos::Locate(const std::string& host_path, char& drive,
+                      std::vector<std::string>& components) const {
   std::size_t best = 0;
   for (const auto& [letter, root] : drives_) {
-    const bool inside =
-        root == "/" || host_directory == root || host_directory.starts_with(root + "/");
+    const bool inside = root == "/" || host_path == root || host_path.starts_with(root + "/");
     if (!inside || (best && root.size() <= best)) continue;
     best = std::max<std::size_t>(root.size(), 1);
-    current_drive_ = letter;
-    current_[letter] = SplitHostPath(host_directory.substr(root.size()));
+    drive = letter;
+    components = SplitHostPath(host_path.substr(root.size()));
   }
+  return best > 0;
+}
+
+// The DOS name of a place on a drive, each component as the directory search shows it.
+std::string LinuxDos::ShownName(char drive, const std::vector<std::string>& components) const {
+  std::vector<std::string> shown;
+  std::vector<std::string> walked;
+  for (const std::string& component : components) {
+    std::string name = UpperAscii(component);
+    for (const HostEntry& entry : ListDirectory(HostPathOf(drive, walked)))
+      if (entry.host_name == component) name = entry.dos_name;
+    shown.push_back(name);
+    walked.push_back(component);
+  }
+  return FormatDosPath(drive, shown);
 }
 
 LinuxDos::~LinuxDos() {
@@ -512,16 +537,7 @@ std::uint16_t LinuxDos::FindNext(SearchRec& search) {
 }
 
 std::string LinuxDos::CurrentDirectory() {
-  std::vector<std::string> shown;
-  std::vector<std::string> walked;
-  for (const std::string& component : current_[current_drive_]) {
-    std::string name = UpperAscii(component);
-    for (const HostEntry& entry : ListDirectory(HostPathOf(current_drive_, walked)))
-      if (entry.host_name == component) name = entry.dos_name;
-    shown.push_back(name);
-    walked.push_back(component);
-  }
-  return FormatDosPath(current_drive_, shown);
+  return ShownName(current_drive_, current_[current_drive_]);
 }
 
 std::uint16_t LinuxDos::ChangeDirectory(std::string_view path) {
@@ -563,7 +579,17 @@ int LinuxDos::ParamCount() const {
   return args_.empty() ? 0 : static_cast<int>(args_.size()) - 1;
 }
 
+// ParamStr(0) is the program's own file as DOS gives it, a full name through the drive
+// table; empty when no drive reaches it.
 std::string LinuxDos::ParamStr(int index) const {
+  if (index == 0) {
+    char drive = 0;
+    std::vector<std::string> components;
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed || !Locate(program.string(), drive, components)) return {};
+    return ShownName(drive, components);
+  }
   if (index < 0 || index >= static_cast<int>(args_.size())) return {};
   return args_[static_cast<std::size_t>(index)];
 }

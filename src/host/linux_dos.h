@@ -97,6 +97,9 @@ class LinuxDos : public Dos {
   };
 
   Resolved Resolve(std::string_view name) const;
+  bool Locate(const std::string& host_path, char& drive,
+              std::vector<std::string>& components) const;
+  std::string ShownName(char drive, const std::vector<std::string>& components) const;
   std::string HostPathOf(char drive, const std::vector<std::string>& components) const;
   std::uint16_t Begin(int handle, OpenFile*& file, bool for_write);
   std::uint16_t ReportFailure(OpenFile& file, bool as_short_write);
