@@ -1,7 +1,8 @@
 #include "driver/usage.h"
 
-#include <cstdio>
 #include <string>
+
+#include "host/standard_streams.h"
 
 namespace driver {
 
@@ -58,9 +59,8 @@ std::optional<int> AnswerInformationOption(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
   const std::string_view text = InformationFor(argv[1]);
   if (text.empty()) return std::nullopt;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (written && std::fflush(stdout) == 0) return 0;
-  std::fputs("zarysek: standard output cannot be written\n", stderr);
+  if (host::WriteStandardOutput(text)) return 0;
+  host::WriteStandardError("zarysek: standard output cannot be written\n");
   return 1;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "host/fonts.h"
+#include "host/emulation/font8x8.h"
 
 namespace viewer {
 

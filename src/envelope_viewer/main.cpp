@@ -9,7 +9,7 @@
 
 #include "envelope_viewer/envelope_files.h"
 #include "envelope_viewer/envelope_picture.h"
-#include "host/png_writer.h"
+#include "host/emulation/png_file.h"
 
 namespace {
 

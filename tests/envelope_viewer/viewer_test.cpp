@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "envelope_viewer/envelope_picture.h"
-#include "host/png_writer.h"
+#include "host/emulation/png_file.h"
 #include "support/bytes.h"
 
 namespace {
