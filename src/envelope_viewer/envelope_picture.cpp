@@ -93,9 +93,9 @@ void DrawTimeAxis(Canvas& canvas, double seconds) {
   static constexpr std::array<std::int64_t, 18> kSteps{
       1, 2, 5, 10, 20, 50, 100, 150, 300, 600, 1200, 3000, 6000, 9000, 18000, 36000, 72000, 180000};
   canvas.Fill(kPlotLeft, kPlotBottom, kPlotWidth, 1, kInk);
-  std::int64_t step = kSteps.back();
+  std::int64_t step = seconds <= 0 ? 10 : kSteps.back();  // an empty envelope: 0:00 alone
   for (const std::int64_t candidate : kSteps)
-    if (seconds <= 0 || candidate / 10.0 / seconds * kPlotWidth >= kLeastTickSpacing) {
+    if (seconds > 0 && candidate / 10.0 / seconds * kPlotWidth >= kLeastTickSpacing) {
       step = candidate;
       break;
     }
