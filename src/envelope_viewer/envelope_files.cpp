@@ -68,7 +68,7 @@ std::string ObwHeaderProblem(const driver::ObwHeader& header, std::uint64_t file
            " bytes, the file holds " + Number(file_size);
   const std::uint64_t peaks = std::uint64_t{header.chunk_size} + 8 - driver::kObwHeaderSize;
   if (header.peak_frames == 0 || header.peak_frames - 1 != peaks)
-    return (header.peak_frames - std::uint64_t{1} > peaks ? "cut short: " : "damaged: ") +
+    return (header.peak_frames > peaks + 1 ? "cut short: " : "damaged: ") +
            std::string("its header counts ") + Number(header.peak_frames) +
            " peak frames (one more than its peaks), the chunk holds " + Number(peaks) + " peaks";
   return {};

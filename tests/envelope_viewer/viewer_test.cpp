@@ -212,6 +212,8 @@ TEST_F(Viewer, BadInputIsRefusedWithItsReasonAndNoPicture) {
        "X.OBW: cut short: its header counts 400 peak frames"},
       {"peak frames short of the peaks", Obw(peaks, {.peak_frames = 20}), "",
        "X.OBW: damaged: its header counts 20 peak frames"},
+      {"no peak frames", Obw(peaks, {.peak_frames = 0}), "",
+       "X.OBW: damaged: its header counts 0 peak frames"},
       {"unfinished", Obw({}, {.chunk_size = 0, .peak_frames = 0}), "",
        "X.OBW: unfinished: its size field is 0"},
       {"two bytes per point", Obw(peaks, {.point_format = 2}), "",
