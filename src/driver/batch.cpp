@@ -39,6 +39,12 @@ constexpr std::uint8_t kYesNoMode = 2;
 // A refill brings at most 2048 bytes, about twenty Layer II frames of the smallest kind;
 // a library that answers this often without asking for input or giving PCM is stuck.
 constexpr std::int32_t kMaxFruitlessCalls = 64;
+// The most PCM a byte of MPEG audio decodes to, generously: a stream of 8 kbit/s, the
+// lowest bit rate a header names, brings 1000 bytes a second, and 16-bit stereo at
+// 48 kHz, the most a file's format can be, takes 192,000; twice that leaves room for
+// free format below 8 kbit/s. One frame more than that is allowed.
+constexpr std::int64_t kMaxPcmPerFedByte = 384;
+constexpr std::int64_t kPcmAllowance = 4608;
 
 // ---- Title block ------------------------------------------------------------------
 
@@ -77,11 +83,14 @@ void ShowTitleBlock() {
 // ---- Decode loop ------------------------------------------------------------------
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
-// the library is not fed stale bytes of the block before.
+// the library is not fed stale bytes of the block before. The first empty feed tells it
+// that the file has ended, so that it decodes the frame it still holds.
 bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
   runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
-  if (done == 0) return false;
+  if (done == 0 && BatchFile.input_ended) return false;
+  BatchFile.input_ended = done == 0;
+  BatchFile.fed_bytes += done;
   BatchFile.progress += done / 2;
   BatchFile.fruitless_calls = 0;
   Decoding.available = done;
@@ -123,11 +132,20 @@ bool AbortConfirmed() {
   return false;
 }
 
+// Whether the PCM written would stay within what the bytes fed can decode to.
+bool WithinPcmBound(std::uint16_t bytes) {
+  return BatchFile.pcm_bytes + bytes <= BatchFile.fed_bytes * kMaxPcmPerFedByte + kPcmAllowance;
+}
+
 // Ends when the operator confirms an abort, or when the library asks for more input at
-// the end of the file, or when it is stuck: the WAV then holds what was decoded.
+// the end of the file, or when it is stuck or gives more PCM than its input can hold:
+// the WAV then holds what was decoded.
 void DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
+  BatchFile.input_ended = false;
+  BatchFile.fed_bytes = 0;
+  BatchFile.pcm_bytes = 0;
   decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
   for (;;) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
@@ -136,6 +154,8 @@ void DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
     if (BatchFile.frame_pending) {
       const auto bytes = std::min<std::uint16_t>(
           Decoding.output_length, static_cast<std::uint16_t>(Decoding.output.size()));
+      if (!WithinPcmBound(bytes)) return;
+      BatchFile.pcm_bytes += bytes;
       runtime::BlockWrite(wav, Decoding.output.data(), bytes);
       if (bytes > 0) BatchFile.fruitless_calls = 0;
       BatchFile.frame_pending = false;
@@ -189,6 +209,22 @@ void OpenProgressWindow(runtime::DataFile& mp2) {
                    "Przerwij", 1);
 }
 
+// The WAV says what it holds: the rate and channels of the PCM the library produced,
+// where it tells them, win over those of the first frame header.
+void TakeDecodedFormat() {
+  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
+  if (decoder::CallDecoder(nullptr, nullptr, decoder::kFormatCommand, kStream,
+                           Decoding.output.data(),
+                           &Decoding.output_length) != decoder::kDecoderReady ||
+      Decoding.output_length != decoder::kFormatBytes)
+    return;
+  const auto rate = static_cast<std::uint16_t>(Decoding.output[0] | Decoding.output[1] << 8);
+  const auto channels = static_cast<std::uint16_t>(Decoding.output[2] | Decoding.output[3] << 8);
+  if (rate == 0 || channels < 1 || channels > 2) return;
+  DestinationRecord.SampleRate = rate;
+  DestinationRecord.Channels = channels;
+}
+
 void SetDestinationLengths(runtime::DataFile& wav) {
   DestinationRecord.FormatLength = 16;
   DestinationRecord.HeaderWords = kWavHeaderWords;
@@ -211,6 +247,7 @@ void ConvertFile(std::string_view found_name) {
   OpenDestination(wav);
   OpenProgressWindow(mp2);
   DecodeLoop(mp2, wav);
+  TakeDecodedFormat();
   SetDestinationLengths(wav);
   runtime::Close(mp2);
   runtime::Close(wav);

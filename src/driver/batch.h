@@ -29,6 +29,9 @@ struct BatchFileState {
   // Library calls since the last refill or the last PCM written; a library that goes on
   // answering without taking input or giving PCM ends the file's decoding.
   std::int32_t fruitless_calls;
+  bool input_ended;        // the library has been told that the MP2 file has ended
+  std::int64_t fed_bytes;  // bytes of the MP2 file fed to the library
+  std::int64_t pcm_bytes;  // bytes of PCM written to the WAV
 };
 
 extern soundfile::SoundFileRecord SourceRecord;

@@ -105,11 +105,12 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
     std::size_t size;
     std::vector<std::uint16_t> feeds;
   } rows[] = {
-      {"a short last block", 5000, {2048, 2048, 904}},
-      {"whole blocks", 4096, {2048, 2048}},
-      {"an odd size", 5001, {2048, 2048, 905}},
-      {"less than a frame", 60, {60}},
-      {"empty", 0, {}},
+      // The empty feed at the end tells the library that the file has ended.
+      {"a short last block", 5000, {2048, 2048, 904, 0}},
+      {"whole blocks", 4096, {2048, 2048, 0}},
+      {"an odd size", 5001, {2048, 2048, 905, 0}},
+      {"less than a frame", 60, {60, 0}},
+      {"empty", 0, {0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -180,6 +181,71 @@ TEST_F(BatchTest, WavHeaderTakesRateAndChannelsOfTheSource) {
   EXPECT_EQ(wav[22], 1);                 // channels
   EXPECT_EQ(At32(wav, 24), 48000u);      // sampling-frequency index 1
   EXPECT_EQ(At32(wav, 28), 48000u * 2);  // byte rate of 16-bit mono
+}
+
+// Where the library tells the format of the PCM it produced, the header takes that.
+TEST_F(BatchTest, WavHeaderTakesTheFormatTheLibraryDecoded) {
+  fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(1000));  // the header says 48 kHz stereo
+  loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+    if (a.command != decoder::kFormatCommand) return toy_.Answer(*loader_, a);
+    auto* out = static_cast<unsigned char*>(a.output);
+    const unsigned char format[] = {0x44, 0xAC, 1, 0};  // 44100 Hz, 1 channel
+    std::memcpy(out, format, sizeof format);
+    *a.output_length = decoder::kFormatBytes;
+    return 0;
+  };
+  driver::RunBatch();
+  const std::string wav = Bytes("C:\\WAV\\A.WAV");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav[22], 1);
+  EXPECT_EQ(At32(wav, 24), 44100u);
+  EXPECT_EQ(At32(wav, 28), 44100u * 2);
+  EXPECT_EQ(At32(wav, 40), 1000u);
+  // The envelope is cut into blocks of the decoded rate too.
+  EXPECT_EQ(At32(Bytes("C:\\WAV\\A.OBW"), 20), 441u);
+}
+
+// A library that gives PCM without end cannot make the WAV hold more than the bytes fed
+// can decode to; the file ends there and the batch goes on.
+TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
+  const struct {
+    const char* name;
+    int calls_per_input;  // asks for input at the first find and then every so many; 0: never
+    std::size_t most_pcm;
+  } rows[] = {
+      {"never asks for input", 0, 4608},
+      {"asks for input now and then", 100, 3000 * 384 + 4608},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(1000));
+    int calls = 0;
+    loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+      if (std::string_view(driver::SourceRecord.Name) == "B") return toy_.Answer(*loader_, a);
+      switch (a.command) {
+        case decoder::kFeedCommand:
+          *a.available = 0;
+          return 0;
+        case decoder::kFindFrameCommand:
+          return row.calls_per_input > 0 && calls++ % row.calls_per_input == 0
+                     ? decoder::kFindNeedsInput
+                     : 0;
+        case decoder::kDecodeFrameCommand:
+          std::memset(a.output, 0x11, 4608);
+          *a.output_length = 4608;
+          return 0;
+      }
+      return 10;
+    };
+    driver::RunBatch();
+    const std::string a = Bytes("C:\\WAV\\A.WAV");
+    ASSERT_GE(a.size(), 44u);
+    EXPECT_GT(At32(a, 40), 0u);
+    EXPECT_LE(At32(a, 40), row.most_pcm);
+    EXPECT_GT(At32(a, 40) + 4608, row.most_pcm) << "ended only at the bound";
+    EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
+  }
 }
 
 TEST(BaseName, CutToEightBeforeTheFirstDotUpperCased) {

@@ -172,6 +172,55 @@ TEST_F(BatchE2e, EveryFixtureConvertsSampleForSampleAsMpg123) {
   }
 }
 
+// Streams as other programs leave them, in one batch: each WAV gets the header of what
+// it holds and the PCM of its reference (mpg123's decode of the file or of its standard
+// twin, or of the first frame of ST48.MP2 for the stream of one frame). The stream whose
+// format changes comes right after a file of its first format and is decoded whole in
+// that format: 42 frames of 48 kHz stereo, then 28 of 32 kHz mono at 48 kHz, 1728
+// stereo samples each.
+TEST_F(BatchE2e, RealWorldStreamsSayWhatTheyHoldAndAreDecodedWhole) {
+  const struct {
+    const char* name;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::size_t pcm_bytes;
+    const char* reference;  // nullptr: the length only
+  } rows[] = {
+      {"TAGGED.MP2", 2, 44100, 39 * 4608, "TAGGED.MP2"},    // an ID3v2 tag in front
+      {"WRAPPED.MP2", 1, 44100, 39 * 2304, "WRAPPED.MP2"},  // RIFF WAVE, format tag 0x0050
+      {"JUNK.MP2", 2, 32000, 28 * 4608, "JUNK.MP2"},
+      {"CUTHEAD.MP2", 2, 44100, 39 * 4608, "CUTHEAD.MP2"},  // a 32 kHz mono frame cut
+      {"FREE44.MP2", 2, 44100, 39 * 4608, "TWIN44.MP2"},
+      {"FREE32.MP2", 2, 32000, 28 * 4608, "TWIN32.MP2"},
+      {"ONEFRAME.MP2", 2, 48000, 4608, "ST48.MP2"},
+      {"A48.MP2", 2, 48000, 125 * 4608, "ST48.MP2"},
+      {"CHANGE.MP2", 2, 48000, (42 * 1152 + 28 * 1728) * 4, nullptr},
+  };
+  for (const auto& row : rows)
+    drive_.Fixture(std::string(row.name) == "A48.MP2" ? "ST48.MP2" : row.name, row.name);
+  const RunResult run = drive_.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string base = fs::path(row.name).stem().string();
+    const fs::path wav = drive_.wav() / (base + ".WAV");
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(At16(bytes, 22), row.channels);
+    EXPECT_EQ(At32(bytes, 24), row.rate);
+    EXPECT_EQ(At32(bytes, 28), row.rate * 2 * row.channels);
+    EXPECT_EQ(At32(bytes, 40), row.pcm_bytes);
+    if (row.reference != nullptr) {
+      const Reference ref =
+          Mpg123(fs::path(ZARYSEK_FIXTURES) / row.reference, drive_.wav().parent_path());
+      EXPECT_TRUE(Chunks(bytes)["data"] == ref.pcm.substr(0, row.pcm_bytes))
+          << "PCM differs from mpg123's decode of " << row.reference;
+    }
+    EXPECT_EQ(ReadFile(drive_.wav() / (base + ".OBW")),
+              ReferenceObw(wav, drive_.wav().parent_path()));
+  }
+}
+
 TEST_F(BatchE2e, NamesAreUpperCaseBaseNamesOfEightAtMost) {
   const struct {
     const char* host_name;

@@ -27,7 +27,7 @@ MAY_USE = {
     "soundfile": {"riff", "runtime", "base", "host"},
     "ui": {"runtime", "base", "host"},
     "decoder": {"runtime", "base", "host"},
-    "decoderlib": {"host"},
+    "decoderlib": {"host", "base"},  # base's header-only parts: it is built apart
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
     "main.cpp": {"driver", "host"},
     # zarysek-envelope: a Linux tool beside the program, on top of it; it reads its
