@@ -22,16 +22,25 @@ struct EnvelopeStorage {
   std::array<std::int16_t, kMaxChannels> maximum;
   std::int32_t block_number;
   std::int32_t block_count;
-  std::int32_t bytes_read;  // the progress value
+  std::uint32_t bytes_read;  // the progress value; a WAV may pass 2 GB
   // Peak bytes wait here and go to the OBW file in runs, not one write per block.
   std::array<std::uint8_t, 4096> peaks;
   std::uint16_t peaks_pending;
 };
 EnvelopeStorage storage;
 
+// The first code that kept the OBW from being written whole; 0 while all went in.
+std::uint16_t obw_failure = 0;
+
+void NoteObwResult(std::uint16_t code) {
+  if (obw_failure == 0) obw_failure = code;
+}
+
 void FlushPeaks(runtime::DataFile& obw) {
   if (storage.peaks_pending == 0) return;
-  runtime::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending);
+  std::uint16_t done = 0;
+  runtime::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending, &done);
+  if (done < storage.peaks_pending) NoteObwResult(runtime::kIoShortWrite);
   storage.peaks_pending = 0;
 }
 
@@ -62,29 +71,35 @@ bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
 
 }  // namespace
 
-void WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
+std::uint16_t WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
   runtime::DataFile obw;
   runtime::Assign(obw, obw_name);
+  // The open's own result tells whether the file exists; a code left by an earlier step
+  // would make an existing OBW look missing and empty it.
+  runtime::IoResult();
   runtime::Reset(obw, 1);
   if (runtime::IoResult() != 0) runtime::Rewrite(obw, 1);
   const auto bytes = HeaderBytes(header);
   runtime::Seek(obw, 0);
   runtime::BlockWrite(obw, bytes.data(), kObwHeaderSize);
   runtime::Close(obw);
-  runtime::IoResult();
+  return runtime::IoResult();
 }
 
-void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
-                     std::uint16_t sample_rate, const base::ShortString<8>& source_name,
-                     const base::ShortString<8>& destination_name) {
+std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
+                              std::uint16_t sample_rate, const base::ShortString<8>& source_name,
+                              const base::ShortString<8>& destination_name) {
   runtime::DataFile wav;
   runtime::DataFile obw;
   ObwHeader header;
+  obw_failure = 0;
+  runtime::IoResult();  // only this computation's results count below
   runtime::Assign(obw, obw_name);
   runtime::Rewrite(obw, 1);
   runtime::Close(obw);
+  NoteObwResult(runtime::IoResult());
   InitObwHeader(header);
-  WriteObwHeader(header, obw_name);
+  NoteObwResult(WriteObwHeader(header, obw_name));
 
   SamplesPerBlock = static_cast<std::uint16_t>(sample_rate / 100);
 
@@ -102,7 +117,7 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
 
   storage.bytes_read = 0;
   storage.peaks_pending = 0;
-  ui::ProgressTotal = static_cast<float>(runtime::FileSize(wav));
+  ui::ProgressTotal = static_cast<float>(static_cast<std::uint32_t>(runtime::FileSize(wav)));
   ui::OpenProgress(base::String255(base::Mz("Konwersja zbioru ")) + source_name + ".WAV na " +
                        destination_name + ".OBW",
                    "Przerwij", 1);
@@ -124,14 +139,17 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
 
   const std::int32_t obw_size = runtime::FileSize(obw);
   runtime::Close(wav);
-  runtime::Close(obw);
+  runtime::IoResult();  // the WAV's reads are not the OBW's concern
+  runtime::Close(obw);  // the last peaks may only reach the disk here
+  NoteObwResult(runtime::IoResult());
 
   header.chunk_size = static_cast<std::uint32_t>(obw_size - 8);
   header.block_size = SamplesPerBlock;
   header.peak_frames = (SamplesPerBlock == 0 ? 0 : frames / SamplesPerBlock) + 1;
   header.peak_of_peaks = 0xFFFFFFFF;
-  WriteObwHeader(header, obw_name);
+  NoteObwResult(WriteObwHeader(header, obw_name));
   ui::CloseProgress();
+  return obw_failure;
 }
 
 }  // namespace driver

@@ -19,7 +19,15 @@ constexpr std::size_t kDosNameLength = 79;
 constexpr std::uint16_t kErrorInvalidAccess = 12;
 constexpr char kCtrlZ = 0x1A;
 
+// DOS reports its critical errors (write-protected disk, drive not ready, write fault
+// ...) as 19 to 31; the run-time gives them as 150 to 162, the codes its messages know.
+constexpr std::uint16_t kFirstCriticalError = 19;
+constexpr std::uint16_t kLastCriticalError = 31;
+constexpr std::uint16_t kCriticalErrorBase = 150;
+
 void Fail(std::uint16_t code) {
+  if (code >= kFirstCriticalError && code <= kLastCriticalError)
+    code = static_cast<std::uint16_t>(code - kFirstCriticalError + kCriticalErrorBase);
   if (code != 0) pending_error = code;
 }
 
@@ -318,7 +326,8 @@ void WriteLine(TextFile& file, std::string_view line) {
 
 void CloseText(TextFile& file) {
   if (file.mode == TextFile::Mode::kClosed) {
-    Fail(kIoNotOpen);
+    // A file that never opened keeps the open's own code (5, 3 ...), the one worth showing.
+    if (pending_error == 0) Fail(kIoNotOpen);
     return;
   }
   CloseTextHandle(file);

@@ -5,7 +5,9 @@
 // Error model: no operation stops the program or reports anything. A failure leaves a
 // code pending; a later failure replaces it; IoResult/GuardedIoResult fetch and clear it.
 //   2..6 the DOS codes, 100 short read, 101 short write, 103 file not open,
-//   104 text file not open for reading, 105 text file not open for writing.
+//   104 text file not open for reading, 105 text file not open for writing,
+//   150..162 the DOS critical errors 19..31 (150 write-protected, 160 write fault ...).
+// Closing a text file that never opened leaves 103 only when nothing else is pending.
 // The plain forms (Reset, BlockRead ...) are the same services without the guard; the
 // batch driver, the envelope, the INI reader and the boot log use them.
 #pragma once

@@ -59,13 +59,13 @@ std::int32_t StreamStart(FileKind kind, const base::String255& path) {
   // Without a "data" chunk the stream is taken from offset 0. The search needs only
   // read access; with the usual mode 2 a read-only file would be read from its "RIFF"
   // bytes and reported as fine.
-  std::int32_t size = 0;
-  std::int32_t position = 0;
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
   const std::uint8_t mode = runtime::OpenMode;
   runtime::OpenMode = 0;
   riff::FindChunk(path, "data", size, position);
   runtime::OpenMode = mode;
-  return position;
+  return static_cast<std::int32_t>(position);
 }
 
 // Bytes looked through at once for the first real frame: room for junk, a cut frame and
@@ -143,10 +143,15 @@ std::array<std::uint8_t, 4> FirstFrameHeader(FileKind kind, std::uint8_t key,
 
 void ReadMpegDescription(FileKind kind, SoundFileRecord& record, const base::String255& path) {
   riff::ClearDescription(riff::CurrentDescription);
-  if (kind == FileKind::kMps)
+  if (kind == FileKind::kMps) {
+    // The description is only read: a read-only MPS file keeps its description too.
+    const std::uint8_t mode = runtime::OpenMode;
+    runtime::OpenMode = 0;
     riff::ReadInfoList(path, riff::CurrentDescription);
-  else
+    runtime::OpenMode = mode;
+  } else {
     ReadDatDescription(record, riff::CurrentDescription);
+  }
   record.Title = riff::CurrentDescription.icmt;
 }
 
@@ -180,9 +185,8 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   record.StartWords = record.HeaderWords;
   // A headed file is measured by its header, the others by their whole size; the word
   // count passes through single precision.
-  const std::int32_t bytes = has_wav_header
-                                 ? static_cast<std::int32_t>(header.Get32(kWavDataLengthAt))
-                                 : runtime::GuardedFileSize(file);
+  const std::uint32_t bytes =
+      has_wav_header ? header.Get32(kWavDataLengthAt) : riff::ByteSize(file);  // may pass 2 GB
   record.DataWords = runtime::GuardedTrunc(static_cast<float>(bytes / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
   runtime::GuardedClose(file);

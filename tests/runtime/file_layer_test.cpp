@@ -330,4 +330,42 @@ TEST_F(TextFileTest, FailedOpenLeavesTheFileClosed) {
   EXPECT_EQ(runtime::GuardedIoResult(), runtime::kIoNotOpen);
 }
 
+// Closing a text file that never opened keeps the open's own code: that is the one the
+// operator is shown.
+TEST_F(TextFileTest, CloseOfAFileThatNeverOpenedKeepsThePendingCode) {
+  fake.dos().AddFile(kName, "old\r\n");
+  fake.dos().SetReadOnly(kName);
+  const struct {
+    const char* name;
+    const char* path;
+    std::uint16_t code;
+  } rows[] = {{"read-only", kName, host::kErrorAccessDenied},
+              {"no directory", "C:\\NOWHERE\\X.TXT", host::kErrorPathNotFound}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextFile file;
+    runtime::GuardedAssignText(file, row.path);
+    runtime::GuardedRewriteText(file);
+    runtime::GuardedWriteLine(file, "x");
+    runtime::GuardedCloseText(file);
+    EXPECT_EQ(runtime::GuardedIoResult(), row.code);
+  }
+}
+
+// DOS's critical errors come back as the run-time's codes, which the messages know.
+TEST_F(FileLayerTest, CriticalErrorsBecomeTheRunTimeCodes) {
+  const struct {
+    std::uint16_t dos;
+    std::uint16_t pending;
+  } rows[] = {{19, 150}, {21, 152}, {29, 160}, {31, 162}, {5, 5}, {18, 18}, {32, 32}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dos);
+    fake.dos().FailCall(fakes::FakeDos::Call::kCreate, 1, row.dos);
+    runtime::DataFile file;
+    runtime::GuardedAssign(file, "C:\\NEW.DAT");
+    runtime::GuardedRewrite(file, 1);
+    EXPECT_EQ(runtime::GuardedIoResult(), row.pending);
+  }
+}
+
 }  // namespace

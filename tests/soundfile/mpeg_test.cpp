@@ -170,6 +170,13 @@ TEST_F(MpegTest, MpgFileIsMeasuredByItsHeaderNotByItsSize) {
   EXPECT_EQ(r.DataWords, 2500);
   EXPECT_EQ(r.TotalWords, 2522);
   EXPECT_EQ(r.BaseRate, 48000);  // from the frame, not from the WAV header
+
+  // Sizes are unsigned 32-bit: a header that claims 3 GB counts 1.5 G words.
+  std::string large = header;
+  large.replace(40, 4, Le32(3'000'000'000u));
+  const SoundFileRecord big =
+      Read(FileKind::kMpg, "C:\\SND\\B.MPG", large + Bytes({0xFF, 0xFD, 0xC4, 0x00}));
+  EXPECT_EQ(big.DataWords, 1'500'000'000);
 }
 
 TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
@@ -256,6 +263,21 @@ TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
   EXPECT_EQ(mpg.HeaderWords, mps.HeaderWords);
 }
 
+// The description is only read, so a write-protected MPS file gives it as well.
+TEST_F(MpegTest, ReadOnlyMpsFileKeepsItsDescription) {
+  const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
+  const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
+  fake.dos().AddFile("C:\\SND\\RO.MPS", CanonicalWav(44100, 2, 8) + stream + info);
+  fake.dos().SetReadOnly("C:\\SND\\RO.MPS");
+  SoundFileRecord record = Marked("C:\\SND\\RO.MPS");
+  runtime::OpenMode = 0;  // as ReadSoundFile runs it
+  soundfile::ReadMpeg(FileKind::kMps, record, 1);
+  EXPECT_EQ(record.Title, "Klucz");
+  EXPECT_EQ(riff::CurrentDescription.icmt, "Klucz");
+  EXPECT_EQ(runtime::LastFileError, 0);
+  EXPECT_EQ(runtime::OpenMode, 2);
+}
+
 TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
   for (int key = 0; key < 256; ++key) {
     for (int value : {0x00, 0x5A, 0xFF}) {
@@ -276,8 +298,8 @@ TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
   EXPECT_EQ(File("C:\\SND\\NEW.MPG"), std::string(44, '\0'));
   r.Path = "C:\\MISSING\\NEW.MPG";
   soundfile::CreateMpg(r);
-  // The 3 of the create is replaced by the write on the handle that did not open.
-  EXPECT_EQ(runtime::LastFileError, 103);
+  // The create's own 3, not the 103 of writes on a handle that never opened.
+  EXPECT_EQ(runtime::LastFileError, 3);
 }
 
 }  // namespace

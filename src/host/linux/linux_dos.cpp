@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +101,7 @@ bool HasWildcards(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
-std::uint64_t MemAvailableBytes() {
+std::uint64_t MachineMemAvailable() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   std::uint64_t kib = 0;
@@ -109,6 +110,20 @@ std::uint64_t MemAvailableBytes() {
     if (key == "MemAvailable:") return kib * 1024;
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   return pages > 0 ? static_cast<std::uint64_t>(pages) * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// What this process may still allocate: the machine's available memory, and no more than
+// its address-space limit leaves beside what it already maps.
+std::uint64_t MemAvailableBytes() {
+  const std::uint64_t machine = MachineMemAvailable();
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return machine;
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t mapped_pages = 0;
+  if (!(statm >> mapped_pages)) return machine;
+  const std::uint64_t mapped = mapped_pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t room = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+  return std::min(machine, room);
 }
 
 // pwrite until everything is written; false with errno set on a failure or a full disk.

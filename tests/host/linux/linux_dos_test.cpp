@@ -1,6 +1,7 @@
 // The Linux Dos on a temporary directory tree standing in for drive C:.
 #include "host/linux/linux_dos.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +201,30 @@ TEST_F(LinuxDosTest, ParamsAndStateKeepers) {
   const host::Date today = dos.Today();
   EXPECT_GE(today.year, 2020);
   EXPECT_TRUE(today.month >= 1 && today.month <= 12);
+}
+
+// The free memory is what this process may still allocate: no more than its
+// address-space limit leaves beside what it maps already.
+TEST_F(LinuxDosTest, FreeMemoryStaysWithinTheAddressSpaceLimit) {
+  host::LinuxDos dos = Dos();
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  ASSERT_TRUE(statm >> pages);
+  const std::uint64_t mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::uint64_t kRoom = 64ull << 20;
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < mapped + 2 * kRoom)
+    GTEST_SKIP() << "the hard limit leaves no room to set one";
+  struct rlimit limited = saved;
+  limited.rlim_cur = mapped + kRoom;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+  const std::uint64_t free = dos.MemAvail();
+  const std::uint64_t largest = dos.MaxAvail();
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_LE(free, kRoom);
+  EXPECT_GT(free, kRoom / 2);
+  EXPECT_LE(largest, kRoom);
 }
 
 TEST(ErrnoToDos, Table) {
