@@ -171,9 +171,12 @@ bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) 
 }
 
 // After a "~Nie" the decoding goes on; the "Przerwij" button is drawn at rest again.
+// The operator's stop (the window closed, a signal) is a confirmed abort, also while
+// the question is up.
 bool AbortConfirmed() {
+  if (host::OperatorStopRaised()) return true;
   ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
-  if (ui::CurrentEvent.code == ui::kAnswerYes) return true;
+  if (ui::CurrentEvent.code == ui::kAnswerYes || host::OperatorStopRaised()) return true;
   ui::ReleaseButton(ui::AbortButton);
   return false;
 }
@@ -199,7 +202,8 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
   for (;;) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
-    if (ui::PollAbort() && AbortConfirmed()) return DecodeEnd::kAborted;
+    if ((ui::PollAbort() || host::OperatorStopRaised()) && AbortConfirmed())
+      return DecodeEnd::kAborted;
     if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return end;
     if (BatchFile.frame_pending) {
       BatchFile.frame_pending = false;
@@ -402,7 +406,8 @@ void RunBatch() {
   host::SearchRec search;
   std::uint16_t found = host::dos().FindFirst((Settings.Mp2Directory + "\\*.MP2").view(),
                                               host::attr::kReadOnly | host::attr::kArchive, search);
-  while (found == 0) {
+  // After the operator's stop no further file is started.
+  while (found == 0 && !host::OperatorStopRaised()) {
     const FileOutcome outcome = ConvertFile(search.found.name);
     if (outcome == FileOutcome::kConverted) ++ConvertedCount;
     found = host::dos().FindNext(search);

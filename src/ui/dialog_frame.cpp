@@ -115,8 +115,9 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
 void PollOperator() {
   runtime::IdleHook();
   ClearEvent();
-  PollEvent(PollMode::kWaiting);
-  if (CurrentEvent.kind == kEventNone && host::keyboard().Exhausted()) {
+  const bool stopped = host::OperatorStopRaised();
+  if (!stopped) PollEvent(PollMode::kWaiting);
+  if (CurrentEvent.kind == kEventNone && (stopped || host::keyboard().Exhausted())) {
     CurrentEvent.kind = kEventKey;
     CurrentEvent.code = kKeyEnter;
   }

@@ -63,6 +63,7 @@ void ShowMessageBox(const BoxLook& look, const base::String255& text,
     host::video().Screenshot();
     WaitForAcknowledgement(button);
     PressButton(button);
+    host::video().PresentNow();  // the operator sees the button taken
     CloseWindow();
   }
   runtime::LastFileError = 0;

@@ -92,6 +92,7 @@ void OpenProgress(const base::String255& text, const base::String255& button_lab
 }
 
 void UpdateProgress(float amount) {
+  if (progressOpen) host::video().Pump();  // long work shows itself, the window is served
   std::int32_t percent = 0;
   if (ProgressTotal > 0) {
     // Multiplied first, divided second; clamped before the conversion so that no
@@ -124,7 +125,10 @@ bool PollAbort() {
 }
 
 void CloseProgress() {
-  if (progressOpen) CloseWindow();
+  if (progressOpen) {
+    host::video().PresentNow();  // the last state is seen
+    CloseWindow();
+  }
   progressOpen = 0;
 }
 

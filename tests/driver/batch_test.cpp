@@ -25,6 +25,9 @@
 #include "runtime/startup_directory.h"
 #include "support/big_file_dos.h"
 #include "support/bytes.h"
+#include "ui/drawing.h"
+#include "ui/graphics.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -532,6 +535,74 @@ TEST_F(BatchTest, HiddenFilesAndDirectoriesAreNotConverted) {
   EXPECT_FALSE(Exists("C:\\WAV\\H.WAV"));
   EXPECT_FALSE(Exists("C:\\WAV\\D.WAV"));
   EXPECT_TRUE(LastShownEndsWith(std::string(46, '*')));  // no closing dialog
+}
+
+// The operator's stop (the window closed, a signal) while A of A and B is decoded: A
+// ends as a confirmed abort ends it, B is never started, and the closing dialog does not
+// wait for an operator who has gone (here no key ever comes: a wait would never end).
+// Raised at the fifth frame, or by the waiting question after Esc asked for it.
+int idle_calls = 0;
+void EndAHangingTest() {
+  if (++idle_calls % 100000 == 0)
+    static_cast<fakes::FakeKeyboard&>(host::keyboard()).keys.push_back(0x1C0D);
+}
+void StopWhileAsked() {
+  EndAHangingTest();
+  if (ui::windowDepth >= 2) host::RaiseOperatorStop();  // the question over the progress
+}
+
+TEST_F(BatchTest, OperatorsStopEndsTheFileAsAConfirmedAbortAndStartsNoOther) {
+  const struct {
+    const char* name;
+    bool asked;  // Esc first: the stop comes while the question is up
+  } rows[] = {{"while decoding", false}, {"while the question is up", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::LowerOperatorStop();
+    fake_.console().log.clear();
+    fake_.clock().delays.clear();
+    screen_.keyboard->ends = false;
+    screen_.keyboard->keys.clear();
+    int decoded = 0;
+    loader_->answer = [&](const host::DecoderArguments& a) {
+      if (a.command == decoder::kDecodeFrameCommand && ++decoded == 5) {
+        if (row.asked)
+          screen_.keyboard->keys.push_back(0x011B);
+        else
+          host::RaiseOperatorStop();
+      }
+      return toy_.Answer(*loader_, a);
+    };
+    runtime::IdleHook = row.asked ? StopWhileAsked : EndAHangingTest;
+    ui::StartGraphics();  // the progress window and the question on the screen
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(5000));
+    fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(700));
+    driver::RunBatch();
+    runtime::IdleHook = runtime::NoIdle;
+    ui::CellWidth = ui::CellHeight = 0;  // the other tests run without the screen
+    ui::RestoreGlyphVector();
+
+    const std::string wav = Bytes("C:\\WAV\\A.WAV");
+    ASSERT_GE(wav.size(), 44u + 500u);
+    EXPECT_EQ(At32(wav, 40), 500u) << "the frames decoded before the stop";
+    EXPECT_EQ(At32(wav, 4) + 8, wav.size()) << "completed: header and description";
+    const std::string obw = Bytes("C:\\WAV\\A.OBW");
+    ASSERT_GE(obw.size(), 128u);
+    EXPECT_EQ(At32(obw, 4) + 8, obw.size()) << "the envelope computed";
+    EXPECT_FALSE(Exists("C:\\WAV\\B.WAV"));
+    EXPECT_FALSE(Exists("C:\\WAV\\B.OBW"));
+    EXPECT_EQ(driver::ConvertedCount, 1);
+    EXPECT_TRUE(LastShownEndsWith("Zamienionych zbiorow *.MP2 ->    1"));
+    EXPECT_TRUE(fake_.clock().delays.empty()) << "a dialog waited after the stop";
+    const auto& log = fake_.console().log;
+    const auto answered = [&](std::string_view answer) {
+      return std::find(log.begin(), log.end(), "mirror: " + std::string(answer)) != log.end();
+    };
+    EXPECT_FALSE(answered(base::Mz("Odpowiedź: Nie")));
+    EXPECT_EQ(answered(base::Mz("Odpowiedź: Tak")), row.asked);
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
+  }
 }
 
 TEST_F(BatchTest, TitleBlockIsDrawnAtItsRowsAndMirrored) {

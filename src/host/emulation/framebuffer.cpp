@@ -331,6 +331,14 @@ void Framebuffer::Pump() {
   changed_ = false;
 }
 
+void Framebuffer::PresentNow() {
+  if (!presenting_) return;
+  presenter_->ServeEvents();
+  presenter_->Present(*this);
+  last_present_ = std::chrono::steady_clock::now();
+  changed_ = false;
+}
+
 void Framebuffer::Screenshot() {
   if (screenshot_dir_.empty()) return;
   char name[32];

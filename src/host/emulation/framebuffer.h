@@ -82,10 +82,14 @@ class Framebuffer : public Video {
 
   int Pixel(int x, int y) const override;
   void Pump() override;
+  void PresentNow() override;
   void Screenshot() override;
 
   // The picture as 640 x 480 RGB triples, the background colour shown for index 0.
   void ToRgb(std::vector<std::uint8_t>& rgb) const;
+  // The picture as 640 x 480 colour indices, row by row, and the colour an index shows.
+  const std::uint8_t* Indices() const { return pixels_.data(); }
+  RgbColour ShownColour(int index) const { return palette_[index == 0 ? background_ : index & 15]; }
   bool Presented() const { return presenter_ != nullptr && presenting_; }
 
  private:
