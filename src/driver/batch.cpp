@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "decoder/decoder.h"
@@ -268,8 +269,8 @@ void TakeDecodedFormat() {
                            &Decoding.output_length) != decoder::kDecoderReady ||
       Decoding.output_length != decoder::kFormatBytes)
     return;
-  const auto rate = static_cast<std::uint16_t>(Decoding.output[0] | Decoding.output[1] << 8);
-  const auto channels = static_cast<std::uint16_t>(Decoding.output[2] | Decoding.output[3] << 8);
+  const std::uint16_t rate = base::GetLe16(&Decoding.output[0]);
+  const std::uint16_t channels = base::GetLe16(&Decoding.output[2]);
   if (rate == 0 || channels < 1 || channels > 2) return;
   DestinationRecord.SampleRate = rate;
   DestinationRecord.Channels = channels;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "runtime/file_layer.h"
 #include "soundfile/wav.h"

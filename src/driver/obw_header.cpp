@@ -2,6 +2,7 @@
 // envelope that writes it and for the tools that read it back.
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "driver/envelope.h"
 
 namespace driver {
@@ -11,16 +12,6 @@ namespace {
 constexpr std::size_t kFieldsAt = 4;  // nine 32-bit fields follow the chunk code
 constexpr std::size_t kTimeStampAt = 40;
 constexpr std::size_t kReservedAt = 68;
-
-void PutLe32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t GetLe32(const std::uint8_t* at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | at[i];
-  return v;
-}
 
 // The 32-bit fields in file order.
 template <typename Header>
@@ -51,7 +42,7 @@ ObwHeaderBytes HeaderBytes(const ObwHeader& header) {
   std::memcpy(bytes.data(), header.chunk_id.data(), header.chunk_id.size());
   std::size_t at = kFieldsAt;
   for (const std::uint32_t* field : Fields(header)) {
-    PutLe32(&bytes[at], *field);
+    base::PutLe32(&bytes[at], *field);
     at += 4;
   }
   std::memcpy(&bytes[kTimeStampAt], header.time_stamp.data(), header.time_stamp.size());
@@ -64,7 +55,7 @@ ObwHeader HeaderFromBytes(const ObwHeaderBytes& bytes) {
   std::memcpy(header.chunk_id.data(), bytes.data(), header.chunk_id.size());
   std::size_t at = kFieldsAt;
   for (std::uint32_t* field : Fields(header)) {
-    *field = GetLe32(&bytes[at]);
+    *field = base::GetLe32(&bytes[at]);
     at += 4;
   }
   std::memcpy(header.time_stamp.data(), &bytes[kTimeStampAt], header.time_stamp.size());

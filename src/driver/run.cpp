@@ -4,7 +4,6 @@
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "host/machine.h"
-#include "host/run_time_errors.h"
 #include "runtime/exit.h"
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
@@ -44,7 +43,7 @@ void InstallProgramHooks() {
   runtime::ErrorBoxHook = ui::ShowErrorCode;
 }
 
-void RunProgram() {
+void RunProgram(StartedProcedure started) {
   InstallProgramHooks();
   runtime::XmsInit();
   soundfile::SigDescriptionsEnabled = false;
@@ -52,7 +51,7 @@ void RunProgram() {
   driver::StartupDiagnostics();
   ui::SetButtonGrey();
   runtime::IdleHook = runtime::NoIdle;
-  host::ForceTestFault();  // a test aid only: ZARYSEK_TEST_FAULT, never the INI
+  if (started) started();
   ReadSettings();
   RunBatch();
   NormalEnd();

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/little_endian.h"
 #include "driver/envelope.h"
 
 namespace viewer {
@@ -14,14 +15,11 @@ namespace viewer {
 namespace {
 
 std::uint32_t Le32(const char* at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(at[i]);
-  return v;
+  return base::GetLe32(reinterpret_cast<const std::uint8_t*>(at));
 }
 
 std::uint16_t Le16(const char* at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(at[0]) |
-                                    static_cast<std::uint8_t>(at[1]) << 8);
+  return base::GetLe16(reinterpret_cast<const std::uint8_t*>(at));
 }
 
 // Four bytes as a reader sees them: printable characters as they are, others in hex.

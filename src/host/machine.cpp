@@ -78,13 +78,4 @@ void LowerOperatorStop() {
   operator_stop = 0;
 }
 
-std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
-  auto machine = std::make_unique<Machine>();
-  AddLinuxSystemServices(*machine, argc, argv);
-  AddLinuxScreenServices(*machine);
-  AddLinuxDecoderLoader(*machine);
-  CatchOperatorStopSignals();
-  return machine;
-}
-
 }  // namespace host

@@ -24,11 +24,13 @@ struct Machine {
   std::unique_ptr<Pic> pic;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Console> console;
+  // Before the video, which reads the glyph table through it: members go in reverse
+  // order, so the video goes first.
+  std::unique_ptr<Vectors> vectors;
   std::unique_ptr<Video> video;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<MouseDriver> mouse;  // null: no mouse driver answers
   std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
-  std::unique_ptr<Vectors> vectors;
   std::unique_ptr<Speaker> speaker;
   std::unique_ptr<DecoderLoader> decoder_loader;
 };

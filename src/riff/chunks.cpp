@@ -2,21 +2,17 @@
 
 #include <limits>
 
+#include "base/little_endian.h"
 #include "runtime/library_state.h"
 
 namespace riff {
 
 namespace {
 
-std::uint32_t DecodeInt32(const std::array<std::uint8_t, 4>& b) {
-  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-         std::uint32_t{b[3]} << 24;
-}
-
 std::uint32_t ReadInt32(runtime::DataFile& file) {
   std::array<std::uint8_t, 4> bytes{};  // bytes not read count as 0
   runtime::GuardedBlockRead(file, bytes.data(), bytes.size());
-  return DecodeInt32(bytes);
+  return base::GetLe32(bytes.data());
 }
 
 bool IsRiffFile(runtime::DataFile& file) {
@@ -70,7 +66,7 @@ HeaderRead ReadChunkHeader(runtime::DataFile& file, ChunkHeader& header) {
   runtime::GuardedBlockRead(file, bytes.data(), bytes.size());  // a cut header leaves 100 pending
   for (std::size_t i = 0; i < header.code.bytes.size(); ++i)
     header.code.bytes[i] = static_cast<char>(bytes[i]);
-  header.size = DecodeInt32({bytes[4], bytes[5], bytes[6], bytes[7]});
+  header.size = base::GetLe32(&bytes[4]);
   return left < std::uint32_t{kChunkHeaderSize} ? HeaderRead::kCut : HeaderRead::kWhole;
 }
 
@@ -84,10 +80,8 @@ void WriteFourCC(runtime::DataFile& file, FourCC code) {
 }
 
 void WriteInt32(runtime::DataFile& file, std::uint32_t value) {
-  const std::uint32_t v = value;
-  const std::array<std::uint8_t, 4> bytes{
-      static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  std::array<std::uint8_t, 4> bytes{};
+  base::PutLe32(bytes.data(), value);
   runtime::GuardedBlockWrite(file, bytes.data(), bytes.size());
 }
 

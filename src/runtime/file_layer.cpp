@@ -339,14 +339,12 @@ namespace {
 
 constexpr std::uint8_t kGuardedLine = 5;
 constexpr std::uint8_t kMaskBit = 1 << kGuardedLine;
-constexpr bool kMaskingEnabled = true;
-constexpr bool kGuardSuspended = false;
 
 std::int16_t guard_depth = 0;
 
 // A machine without an interrupt controller gets a guard that only counts.
 bool MaskingPossible() {
-  return kMaskingEnabled && !kGuardSuspended && host::CurrentMachine().pic != nullptr;
+  return host::CurrentMachine().pic != nullptr;
 }
 
 }  // namespace
@@ -444,6 +442,12 @@ std::uint16_t GuardedIoResult() {
 }
 std::int32_t GuardedTrunc(float value) {
   return Guarded([value] { return Trunc(value); });
+}
+
+void ResetFileLayer() {
+  OpenMode = 2;
+  pending_error = 0;
+  guard_depth = 0;
 }
 
 }  // namespace runtime

@@ -29,6 +29,9 @@ inline constexpr std::uint16_t kIoNotOpenForOutput = 105;
 // Access used when an existing data file is opened: 2 read and write, 0 read only.
 extern std::uint8_t OpenMode;
 
+// OpenMode 2, no pending result, the guard not entered: the state at start.
+void ResetFileLayer();
+
 // A data file: positions, sizes and counts are in records of record_size bytes.
 struct DataFile {
   base::String255 name;  // the DOS open uses the first 79 characters

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/little_endian.h"
 #include "riff/chunks.h"
 #include "riff/description.h"
 #include "riff/info_list.h"
@@ -12,21 +13,19 @@ namespace soundfile {
 using runtime::DataFile;
 
 std::uint16_t WavHeader::Get16(std::size_t offset) const {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+  return base::GetLe16(&bytes[offset]);
 }
 
 std::uint32_t WavHeader::Get32(std::size_t offset) const {
-  return Get16(offset) | static_cast<std::uint32_t>(Get16(offset + 2)) << 16;
+  return base::GetLe32(&bytes[offset]);
 }
 
 void WavHeader::Put16(std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  base::PutLe16(&bytes[offset], value);
 }
 
 void WavHeader::Put32(std::size_t offset, std::uint32_t value) {
-  Put16(offset, static_cast<std::uint16_t>(value));
-  Put16(offset + 2, static_cast<std::uint16_t>(value >> 16));
+  base::PutLe32(&bytes[offset], value);
 }
 
 bool WavHeader::HasTag(std::size_t offset, std::string_view tag) const {

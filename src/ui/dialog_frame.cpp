@@ -15,10 +15,6 @@ namespace {
 constexpr int kHorizontal = 0;
 constexpr int kIconSize = 7;
 
-std::int16_t I16(double value) {
-  return static_cast<std::int16_t>(value);
-}
-
 int LineWidth(const base::String255& line) {
   return host::video().TextWidth(line.view()) + 2 * StepX + 50;
 }

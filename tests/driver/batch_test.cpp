@@ -182,13 +182,19 @@ TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
     SCOPED_TRACE(row.name);
     fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(300000));
     fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(1000));
+    // Calls since A's last feed: a library that neither takes input nor gives PCM is
+    // given up after 64 of them (and a look at the file's header besides).
+    int since_feed = 0, most_since_feed = 0;
     loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
       if (std::string_view(driver::SourceRecord.Name) == "B") return toy_.Answer(*loader_, a);
+      since_feed = a.command == decoder::kFeedCommand ? 0 : since_feed + 1;
+      most_since_feed = std::max(most_since_feed, since_feed);
       if (a.command == decoder::kFeedCommand) *a.available = 0;
       if (a.command == decoder::kDecodeFrameCommand) *a.output_length = 0;
       return a.command == decoder::kFindFrameCommand ? row.find : row.decode;
     };
     driver::RunBatch();
+    EXPECT_LE(most_since_feed, 64 + 1);
     const std::string a = Bytes("C:\\WAV\\A.WAV");
     ASSERT_GE(a.size(), 44u);
     EXPECT_EQ(At32(a, 40), 0u);

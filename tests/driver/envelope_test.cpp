@@ -77,9 +77,13 @@ TEST_F(EnvelopeTest, PeakBytesScaleThePositivePeakOfEitherChannel) {
     std::int16_t left, right;
     char expected;
   } rows[] = {
-      {"full scale right", 0, 32767, 127}, {"255 gives 0", 255, 0, 0},
-      {"256 gives 1", 256, 0, 1},          {"silence", 0, 0, 0},
-      {"negative only", -32768, -5, 0},    {"left larger", 12800, 256, 50},
+      {"full scale right", 0, 32767, 127},
+      {"255 gives 0", 255, 0, 0},
+      {"256 gives 1", 256, 0, 1},
+      {"silence", 0, 0, 0},
+      {"negative only", -32768, -5, 0},
+      {"left larger", 12800, 256, 50},
+      {"loud negative only", -32768, -30000, 0},
   };
   std::vector<std::int16_t> pcm;
   for (const Row& r : rows)

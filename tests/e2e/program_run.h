@@ -43,13 +43,14 @@ struct RunResult {
   std::string error;   // standard error alone, when the run asked for it apart
 };
 
+// Every member has an initializer, so that a designated initializer may leave any out.
 struct RunOptions {
-  std::string start;                               // start-up directory, relative to drive C
-  std::vector<std::string> arguments;              // the command line after the program
-  std::string keys;                                // standard input, then its end; none: /dev/null
-  bool as_nobody = false;                          // uid and gid 65534 when run by root
-  std::map<std::string, std::string> environment;  // on top of headless, drive C the root
-  bool terminal = false;                           // on a pseudo-terminal
+  std::string start{};                   // start-up directory, relative to drive C
+  std::vector<std::string> arguments{};  // the command line after the program
+  std::string keys{};                    // standard input, then its end; none: /dev/null
+  bool as_nobody = false;                // uid and gid 65534 when run by root
+  std::map<std::string, std::string> environment{};  // on top of headless, drive C the root
+  bool terminal = false;                             // on a pseudo-terminal
   bool mirror = false;       // the screen's texts on standard error; off: the program's default
   bool error_apart = false;  // standard error in RunResult::error, not in output
 };

@@ -53,7 +53,8 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
   out.components = *components;
   out.key = host::UpperAscii(host::FormatDosPath(out.drive, out.components));
   if (!out.components.empty()) {
-    out.last = path->components.empty() ? out.components.back() : path->components.back();
+    // A bare drive ("C:") names its current directory but gives no name to search for.
+    out.last = path->components.empty() ? std::string() : path->components.back();
     const Node* parent = Find(ParentKey(out.key));
     if (!parent || !parent->directory) out.error = kErrorPathNotFound;
   }

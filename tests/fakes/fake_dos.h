@@ -106,7 +106,7 @@ class FakeDos : public host::Dos {
   struct Resolved {
     std::uint16_t error = 0;  // 3 when the path does not lead to a directory
     std::string key;          // upper-case full name, "C:\" for a root
-    std::string last;         // last component as given (empty for a root)
+    std::string last;         // last component as given (empty for a root or a bare drive)
     char drive = 0;
     std::vector<std::string> components;
   };

@@ -265,7 +265,8 @@ LinuxDos::Resolved LinuxDos::Resolve(std::string_view name) const {
     const std::string directory = HostPathOf(out.drive, out.components);
     const std::optional<std::string> found = LookUp(directory, component);
     const bool last = i + 1 == path->components.size();
-    if (!found && !last) out.error = kErrorPathNotFound;
+    // A name below a file is a missing path, as one in a missing directory is.
+    if (!found && (!last || !IsDirectory(directory))) out.error = kErrorPathNotFound;
     if (out.error) return out;
     out.exists = found.has_value();
     out.components.push_back(found.value_or(component));

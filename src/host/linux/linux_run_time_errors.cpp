@@ -95,22 +95,4 @@ void CatchOperatorStopSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-// The sanitizers would report these themselves; the point is the real fault.
-__attribute__((no_sanitize("address"), no_sanitize("undefined"))) void ForceTestFault() {
-  const char* fault = std::getenv("ZARYSEK_TEST_FAULT");
-  if (!fault) return;
-  const std::string_view kind = fault;
-  if (kind == "divide") {
-    // Both operands volatile: with a known dividend the compiler may replace the
-    // division by a comparison that never faults.
-    volatile int dividend = 1;
-    volatile int divisor = 0;
-    volatile int quotient = dividend / divisor;
-    static_cast<void>(quotient);
-  } else if (kind == "memory") {
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
-  }
-}
-
 }  // namespace host
