@@ -253,6 +253,20 @@ TEST_F(Viewer, BadInputIsRefusedWithItsReasonAndNoPicture) {
   EXPECT_FALSE(fs::exists(Png()));
 }
 
+// The README's envelope is the picture the build's demo step draws; after a change that is
+// meant, `tools/envelope-picture build docs/screenshots/envelope.png` takes it again.
+TEST(ViewerReadme, EnvelopePictureIsWhatTheDemoStepDraws) {
+  viewer::Picture drawn;
+  viewer::Picture shown;
+  ASSERT_TRUE(host::ReadPng(std::string(ZARYSEK_BIN_DIR) + "/../demo-envelope/MONO32.png",
+                            drawn.width, drawn.height, drawn.rgb));
+  ASSERT_TRUE(host::ReadPng(std::string(ZARYSEK_SOURCE_DIR) + "/docs/screenshots/envelope.png",
+                            shown.width, shown.height, shown.rgb));
+  EXPECT_EQ(drawn.width, shown.width);
+  EXPECT_EQ(drawn.height, shown.height);
+  EXPECT_TRUE(drawn.rgb == shown.rgb) << "docs/screenshots/envelope.png is out of date";
+}
+
 TEST(ViewerAxis, TimesAreMinutesAndSeconds) {
   EXPECT_EQ(viewer::TimeLabel(0, false), "0:00");
   EXPECT_EQ(viewer::TimeLabel(12340, false), "20:34");
