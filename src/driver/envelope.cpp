@@ -20,7 +20,7 @@ constexpr int kMaxChannels = 2;
 // The working storage of the computation: one instance, reused for every file.
 struct EnvelopeStorage {
   std::array<std::int16_t, kMaxBlockFrames * kMaxChannels> block;
-  std::array<std::int16_t, kMaxChannels> maximum;
+  std::int16_t maximum;  // the block's running maximum over every channel
   std::int32_t block_number;
   std::int32_t block_count;
   std::uint32_t bytes_read;  // the progress value; a WAV may pass 2 GB
@@ -45,12 +45,29 @@ void FlushPeaks(runtime::DataFile& obw) {
   storage.peaks_pending = 0;
 }
 
-// Reads one block and gives its positive peak over every channel, div 256. Maxima start
-// at 0, so a block of silence or of negative samples gives 0. Up to 48000 Hz a block is
-// one read into the buffer; a higher rate's block is read in pieces rather than past it.
-// False when the file ends before the block does.
+// The largest of `count` samples and `start`. The peak byte takes the greater of the
+// channels' maxima, which is the largest sample of any channel: one pass over the
+// interleaved samples serves every channel count. Runs of a fixed length, each reduced
+// into a local, are a loop that the compiler turns into vector maxima.
+std::int16_t RunningMaximum(std::int16_t start, const std::int16_t* sample, int count) {
+  constexpr int kRun = 64;
+  std::int16_t highest = start;
+  int i = 0;
+  for (; i + kRun <= count; i += kRun) {
+    std::int16_t run = highest;
+    for (int k = 0; k < kRun; ++k) run = std::max(run, sample[i + k]);
+    highest = run;
+  }
+  for (; i < count; ++i) highest = std::max(highest, sample[i]);
+  return highest;
+}
+
+// Reads one block and gives its positive peak over every channel, div 256. The maximum
+// starts at 0, so a block of silence or of negative samples gives 0. Up to 48000 Hz a
+// block is one read into the buffer; a higher rate's block is read in pieces rather than
+// past it. False when the file ends before the block does.
 bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
-  storage.maximum.fill(0);
+  storage.maximum = 0;
   for (int left = SamplesPerBlock; left > 0;) {
     const int frames = std::min(left, kMaxBlockFrames);
     const auto bytes = static_cast<std::uint16_t>(frames * channels * 2);
@@ -58,15 +75,10 @@ bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
     runtime::BlockRead(wav, storage.block.data(), bytes, &done);
     storage.bytes_read += done;
     if (done < bytes) return false;
-    const std::int16_t* sample = storage.block.data();
-    for (int f = 0; f < frames; ++f)
-      for (int c = 0; c < channels; ++c, ++sample)
-        if (*sample > storage.maximum[c]) storage.maximum[c] = *sample;
+    storage.maximum = RunningMaximum(storage.maximum, storage.block.data(), frames * channels);
     left -= frames;
   }
-  const std::int16_t highest =
-      *std::max_element(storage.maximum.begin(), storage.maximum.begin() + channels);
-  peak = static_cast<std::uint8_t>(highest / 256);
+  peak = static_cast<std::uint8_t>(storage.maximum / 256);
   return true;
 }
 

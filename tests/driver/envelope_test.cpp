@@ -154,6 +154,29 @@ TEST_F(EnvelopeTest, AnOlderLongerEnvelopeLeavesNoBytesBehind) {
   EXPECT_EQ(obw.size(), 129u);
 }
 
+TEST_F(EnvelopeTest, ThePeakCountsWhereverItLiesInTheBlock) {
+  // One block each, silence but one sample: the first and last of a block, both sides of
+  // every 64-sample step, and the tail of a block that is no whole number of them.
+  struct Row {
+    std::uint32_t rate;
+    std::uint16_t channels;
+    int at;  // sample index in the block
+  } rows[] = {{44100, 2, 0},   {44100, 2, 63},  {44100, 2, 64},  {44100, 2, 831},
+              {44100, 2, 832}, {44100, 2, 881}, {48000, 2, 959}, {32000, 1, 0},
+              {32000, 1, 255}, {32000, 1, 256}, {32000, 1, 319}, {22050, 2, 439}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.rate) + " Hz, sample " + std::to_string(r.at));
+    const std::size_t block = r.rate / 100 * r.channels;
+    std::vector<std::int16_t> pcm(block * 2, -7);
+    pcm[block + static_cast<std::size_t>(r.at)] = 25600;  // in the second block
+    pcm[block - 1] = 512;                                 // the first block's own last sample
+    const std::string obw = Run(Wav(r.rate, r.channels, pcm), static_cast<std::uint16_t>(r.rate));
+    ASSERT_EQ(obw.size(), 130u);
+    EXPECT_EQ(obw[128], 2);
+    EXPECT_EQ(obw[129], 100);
+  }
+}
+
 // A code left pending by an earlier step is not the open's answer: the existing OBW
 // keeps its peak bytes behind the new header.
 TEST_F(EnvelopeTest, HeaderWriteSeesOnlyItsOwnOpen) {
