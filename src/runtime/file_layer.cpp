@@ -15,7 +15,6 @@ namespace {
 // One pending code for all files; a later failure replaces an earlier one.
 std::uint16_t pending_error = 0;
 
-constexpr std::size_t kDosNameLength = 79;
 constexpr std::uint16_t kErrorInvalidAccess = 12;
 constexpr char kCtrlZ = 0x1A;
 
@@ -77,7 +76,7 @@ void Transferred(const DataFile& file, std::uint16_t error, std::uint32_t bytes,
 }  // namespace
 
 std::string_view DosName(const base::String255& name) {
-  return name.view().substr(0, kDosNameLength);
+  return name.view();
 }
 
 void Assign(DataFile& file, std::string_view name) {

@@ -34,7 +34,7 @@ void ResetFileLayer();
 
 // A data file: positions, sizes and counts are in records of record_size bytes.
 struct DataFile {
-  base::String255 name;  // the DOS open uses the first 79 characters
+  base::String255 name;
   bool open = false;
   int handle = -1;
   std::uint16_t record_size = 128;
@@ -53,7 +53,8 @@ struct TextFile {
   bool at_end = false;           // input: the host file has no more bytes
 };
 
-// The part of a name that the DOS calls take: its first 79 characters.
+// The name as the DOS calls take it: all of it. A name cut to the 255 characters of the
+// string is longer than any DOS name, so the DOS refuses it instead of using the cut form.
 std::string_view DosName(const base::String255& name);
 
 // Plain file services.

@@ -113,10 +113,12 @@ class BatchE2e : public ::testing::Test {
   }
 
   // The WAV of `base` holds mpg123's PCM with its rate and channels, the default
-  // description, and its OBW is the script's.
-  void ExpectConverted(const std::string& mp2_name, const std::string& base) {
+  // description, and its OBW is the script's. Outputs are on the host as BASE.WAV and
+  // BASE.OBW, or `output` + ".wav" / ".obw" when the source has a long name.
+  void ExpectConverted(const std::string& mp2_name, const std::string& base,
+                       const std::string& output = "") {
     SCOPED_TRACE(mp2_name);
-    const fs::path wav = drive_.wav() / (base + ".WAV");
+    const fs::path wav = drive_.wav() / (output.empty() ? base + ".WAV" : output + ".wav");
     const std::string bytes = ReadFile(wav);
     ASSERT_GE(bytes.size(), 44u) << wav;
     const Reference ref = Mpg123(drive_.mp2() / mp2_name, drive_.wav().parent_path());
@@ -132,7 +134,7 @@ class BatchE2e : public ::testing::Test {
     EXPECT_NE(info.find(std::string("ICMT\x0A\0\0\0Bez opisu\0", 18)), std::string::npos);
     EXPECT_NE(info.find("ICRD"), std::string::npos);
     EXPECT_TRUE(info.find(Today()) != std::string::npos || info.find(today_) != std::string::npos);
-    const fs::path obw = drive_.wav() / (base + ".OBW");
+    const fs::path obw = drive_.wav() / (output.empty() ? base + ".OBW" : output + ".obw");
     EXPECT_EQ(ReadFile(obw), ReferenceObw(wav, drive_.wav().parent_path())) << obw;
   }
 
@@ -225,19 +227,25 @@ TEST_F(BatchE2e, NamesAreUpperCaseBaseNamesOfEightAtMost) {
   const struct {
     const char* host_name;
     const char* base;
+    const char* output;  // the outputs' host stem, when not the base name
   } rows[] = {
-      {"abc.mp2", "ABC"},
-      {"ABCDEFGH.MP2", "ABCDEFGH"},
-      {"dluganazwa.mp2", "DLUGAN~1"},  // not an 8.3 name: its alias
+      {"abc.mp2", "ABC", ""},
+      {"ABCDEFGH.MP2", "ABCDEFGH", ""},
+      // Not an 8.3 name: the program sees its alias, the outputs keep the source's name.
+      {"dluganazwa.mp2", "DLUGAN~1", "dluganazwa"},
   };
   for (const auto& row : rows) drive_.Fixture("CUT.MP2", row.host_name);
-  drive_.Run();
+  const RunResult run = drive_.Run();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.host_name);
-    EXPECT_TRUE(fs::exists(drive_.wav() / (std::string(row.base) + ".WAV")));
-    EXPECT_TRUE(fs::exists(drive_.wav() / (std::string(row.base) + ".OBW")));
-    ExpectConverted(row.host_name, row.base);
+    const std::string output = *row.output ? std::string(row.output) : std::string(row.base);
+    const char* wav = *row.output ? ".wav" : ".WAV";
+    const char* obw = *row.output ? ".obw" : ".OBW";
+    EXPECT_TRUE(fs::exists(drive_.wav() / (output + wav)));
+    EXPECT_TRUE(fs::exists(drive_.wav() / (output + obw)));
+    ExpectConverted(row.host_name, row.base, row.output);
   }
+  EXPECT_NE(run.output.find("DLUGAN~1.MP2 na DLUGAN~1.WAV"), std::string::npos) << run.output;
 }
 
 TEST_F(BatchE2e, ReadOnlySourceConvertsLikeAnyOther) {

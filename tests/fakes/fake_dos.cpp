@@ -35,11 +35,11 @@ FakeDos::~FakeDos() {
   for (const auto& [block, size] : allocations) std::free(block);
 }
 
-FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
+FakeDos::Resolved FakeDos::Resolve(std::string_view name, bool aliases) const {
   Resolved out;
   const std::optional<host::DosPath> path = host::ParseDosName(name);
   out.drive = path && path->drive ? path->drive : current_drive_;
-  if (!path || !current_.contains(out.drive)) {
+  if (!path || !current_.contains(out.drive) || name.size() > host::kLongestDosName) {
     out.error = kErrorPathNotFound;
     return out;
   }
@@ -57,7 +57,31 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
     out.last = path->components.empty() ? std::string() : path->components.back();
     const Node* parent = Find(ParentKey(out.key));
     if (!parent || !parent->directory) out.error = kErrorPathNotFound;
+    // A long name's alias names it, except for a create, which makes the name given.
+    if (parent && aliases && !Find(out.key)) {
+      for (const auto& [key, dos] : Children(ParentKey(out.key)))
+        if (dos == host::UpperAscii(out.last)) out.key = key;
+    }
   }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> FakeDos::Children(
+    const std::string& parent_key) const {
+  const std::string prefix = parent_key.size() == 3 ? parent_key : parent_key + "\\";
+  std::vector<std::string> keys;
+  std::vector<std::string> names;
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix);
+       ++it) {
+    if (it->first.size() == prefix.size() ||
+        it->first.find('\\', prefix.size()) != std::string::npos)
+      continue;
+    keys.push_back(it->first);
+    names.push_back(it->second.name);
+  }
+  const std::vector<std::string> dos = host::DosNamesOf(names);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(keys[i], dos[i]);
   return out;
 }
 
@@ -104,7 +128,7 @@ std::uint16_t FakeDos::Create(std::string_view name, int& handle) {
   log.push_back("Create " + std::string(name));
   std::uint16_t code = 0;
   if (Injects(Call::kCreate, code)) return code;
-  const Resolved where = Resolve(name);
+  const Resolved where = Resolve(name, false);
   if (where.error) return where.error;
   if (where.components.empty()) return kErrorAccessDenied;
   Node* node = Find(where.key);
@@ -246,12 +270,11 @@ std::uint16_t FakeDos::FindFirst(std::string_view pattern, std::uint8_t attribut
   const Resolved where = Resolve(pattern);
   if (where.error) return where.error;
   if (where.components.empty()) return kErrorNoMoreFiles;
-  const std::string prefix = ParentKey(where.key) + (where.components.size() == 1 ? "" : "\\");
-  for (const auto& [key, node] : nodes_) {
-    if (!key.starts_with(prefix) || key.find('\\', prefix.size()) != std::string::npos) continue;
-    if (key.size() == prefix.size()) continue;
-    const std::string name = host::UpperAscii(node.name);
+  for (const auto& [key, name] : Children(ParentKey(where.key))) {
+    const Node& node = nodes_.at(key);
     if (!host::MatchesPattern(name, where.last)) continue;
+    if (host::HasWildcards(where.last) && !host::HostNameMatchesPattern(node.name, where.last))
+      continue;
     if (node.attributes & kSpecialEntries & ~attributes) continue;
     search.pending.push_back(
         {name, node.attributes, static_cast<std::uint32_t>(node.bytes.size())});

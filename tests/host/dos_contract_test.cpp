@@ -188,6 +188,16 @@ const Row kRows[] = {
     {"change to a missing directory", [](host::Dos& d) { return Change(d, "NOPE"); },
      "3 C:\\RADIO"},
     {"change to a file", [](host::Dos& d) { return Change(d, "MP2\\SONG.MP2"); }, "3 C:\\RADIO"},
+    {"a pattern matches names, not only their aliases",
+     [](host::Dos& d) { return CreateCode(d, "MP2\\X.MP2X") + " " + Search(d, "MP2\\*.MP2", 0); },
+     "0 0 SONG.MP2"},
+    {"names up to the longest DOS name, no longer",
+     [](host::Dos& d) {
+       const std::string longest = "MP2\\" + std::string(host::kLongestDosName - 4, 'L');
+       return CreateCode(d, longest) + " " + CreateCode(d, longest + "L") + " " +
+              OpenCode(d, longest + "L", Access::kRead);
+     },
+     "0 3 3"},
     {"an unknown handle",
      [](host::Dos& d) {
        std::uint32_t size = 0;

@@ -177,14 +177,26 @@ TEST_F(FileLayerTest, OpenModeSelectsTheAccessOfExistingFiles) {
   EXPECT_EQ(runtime::GuardedIoResult(), host::kErrorAccessDenied);
 }
 
-TEST_F(FileLayerTest, TheDosOpenUsesTheFirst79Characters) {
-  const std::string longer = std::string("C:\\") + std::string(76, 'A') + "BCDEF";
+// A deep name goes to the DOS whole; one cut to fit the string is refused there, so no
+// file of the cut name appears.
+TEST_F(FileLayerTest, TheDosTakesTheWholeNameAndRefusesACutOne) {
+  const std::string deep = std::string("C:\\") + std::string(76, 'A') + "BCDEF";
   DataFile file;
-  runtime::GuardedAssign(file, longer);
+  runtime::GuardedAssign(file, deep);
   runtime::GuardedRewrite(file, 1);
   runtime::GuardedClose(file);
   EXPECT_EQ(runtime::GuardedIoResult(), 0);
-  EXPECT_EQ(fake.dos().log.front(), "Create " + longer.substr(0, 79));
+  EXPECT_EQ(fake.dos().log.front(), "Create " + deep);
+  EXPECT_TRUE(fake.dos().Exists(deep));
+
+  const std::string too_long = std::string("C:\\") + std::string(260, 'B') + ".WAV";
+  runtime::GuardedAssign(file, too_long);
+  runtime::GuardedRewrite(file, 1);
+  EXPECT_EQ(runtime::GuardedIoResult(), host::kErrorPathNotFound);
+  EXPECT_EQ(fake.dos().log.back(), "Create " + too_long.substr(0, 255));
+  host::SearchRec search;
+  ASSERT_EQ(fake.dos().FindFirst("C:\\*.*", 0, search), 0);
+  EXPECT_EQ(search.pending.size(), 1u) << "only the deep file";
 }
 
 TEST_F(FileLayerTest, RewriteEmptiesAndTruncateCutsAtThePosition) {
