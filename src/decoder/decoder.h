@@ -1,9 +1,11 @@
 // The decoder library DAZ_ADE2.BIN: read from the start-up directory into a heap block,
 // loaded from there, called through its one entry, released at the end of the batch.
+// A start-up directory without it falls back on the library installed with the program.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/decoder_loader.h"
 #include "host/decoder_protocol.h"
@@ -12,6 +14,10 @@ namespace decoder {
 
 // The library keeps one decoding state per stream number; the batch decodes on 0.
 using DecoderStream = std::uint8_t;
+
+// The installed library's directory, relative to the directory of the program's file
+// (DOS's ParamStr(0)); the install rules put it there.
+inline constexpr std::string_view kInstalledLibraryDirectory = ZARYSEK_LIBRARY_FROM_PROGRAM;
 
 // A library file larger than this is no decoder (ours is some tens of kilobytes): it is
 // refused before it is read.

@@ -10,6 +10,7 @@
 #include "driver/envelope.h"
 #include "driver/error_tone.h"
 #include "driver/settings.h"
+#include "driver/usage.h"
 #include "host/machine.h"
 #include "riff/file_names.h"
 #include "riff/info_list.h"
@@ -59,7 +60,7 @@ void ShowTitleBlock() {
   const base::String255 stars(std::string(46, '*'));
   const TitleLine lines[] = {
       {30, base::Mz("ZARYSEK  - wyznaczenie obwiedni zbiorów *.MP2")},
-      {45, "Wersja 1.0 z 2003.05.27"},
+      {45, kVersionLine},
       {60, base::Mz("Uwagi i pytania: dział techniczny fonoteki")},
       {75, stars},
       {90, base::Mz("Wybrane nastawy (zbiór INI):")},
