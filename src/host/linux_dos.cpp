@@ -225,7 +225,9 @@ LinuxDos::Resolved LinuxDos::Resolve(std::string_view name) const {
     const std::string directory = HostPathOf(out.drive, out.components);
     const std::optional<std::string> found = LookUp(directory, component);
     const bool last = i + 1 == path->components.size();
-    if (!found && !last) out.error = kErrorPathNotFound;
+    // A name on the way must be a directory: a file there is a missing path, as on DOS.
+    if (!last && (!found || !IsDirectory(JoinHost(directory, *found))))
+      out.error = kErrorPathNotFound;
     if (out.error) return out;
     out.exists = found.has_value();
     out.components.push_back(found.value_or(component));

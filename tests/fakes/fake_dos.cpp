@@ -57,6 +57,20 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
     const Node* parent = Find(ParentKey(out.key));
     if (!parent || !parent->directory) out.error = kErrorPathNotFound;
   }
+  // As a walk through the directories finds them: a name on the way that is not a
+  // directory is a missing path, even when a later ".." leaves it again.
+  std::vector<std::string> walked = path->absolute ? kRoot : current_.at(out.drive);
+  for (std::size_t i = 0; i + 1 < path->components.size() && !out.error; ++i) {
+    const std::string& component = path->components[i];
+    if (component == "." || (component == ".." && walked.empty())) continue;
+    if (component == "..") {
+      walked.pop_back();
+      continue;
+    }
+    walked.push_back(component);
+    const Node* node = Find(host::UpperAscii(host::FormatDosPath(out.drive, walked)));
+    if (!node || !node->directory) out.error = kErrorPathNotFound;
+  }
   return out;
 }
 
@@ -230,7 +244,7 @@ std::uint16_t FakeDos::Delete(std::string_view name) {
   if (Injects(Call::kDelete, code)) return code;
   const Resolved where = Resolve(name);
   if (where.error) return where.error;
-  Node* node = Find(where.key);
+  Node* node = where.components.empty() ? nullptr : Find(where.key);  // a root is no file
   if (!node) return kErrorFileNotFound;
   if (node->directory || (node->attributes & host::attr::kReadOnly)) return kErrorAccessDenied;
   Resize(*node, 0);

@@ -1,0 +1,130 @@
+// The batch on a machine with a scripted decoder library: whatever the MP2 files hold
+// and whatever the library answers, the batch ends, counts every MP2 file, leaves only
+// well-formed WAV files, and does the same on the in-memory DOS and the Linux DOS.
+//
+// Input: a flag byte (bit 0 DeleteWav, 1 SkipSummary, 2 WAVs beside the MP2 files)
+// and the library's script, "@@@@" A.MP2, "@@@@" B.MP2 (none when empty), "@@@@"
+// A.DAT (none when empty), "@@@@" keys (Esc, T, N, Enter, x by byte % 5).
+#include <memory>
+
+#include "decoder/decoder.h"
+#include "driver/batch.h"
+#include "driver/settings.h"
+#include "fakes/fake_decoder_loader.h"
+#include "fakes/simple_fakes.h"
+#include "fuzz_machine.h"
+#include "fuzz_target.h"
+#include "host/key_mapping.h"
+#include "platform/startup_directory.h"
+#include "riff/library_state.h"
+#include "riff_check.h"
+
+namespace {
+
+using fuzz::Expect;
+
+// Answers from the script, one byte a call (a decode also takes a 2-byte length); once
+// the script is used up, a well-behaved library: feeds taken, frames wanting input.
+class ScriptedLibrary {
+ public:
+  explicit ScriptedLibrary(std::string_view script) : script_(script) {}
+
+  std::uint16_t Answer(const host::DecoderArguments& a) {
+    const bool scripted = !script_.Empty();
+    const std::uint8_t b = script_.Byte();
+    switch (a.command) {
+      case decoder::kFeedCommand: {
+        static constexpr std::uint16_t kResults[8] = {0, 0, 0, 0, 0, 14, 10, 17};
+        if (!scripted || (b & 1) == 0) *a.available = 0;
+        return kResults[b >> 5];
+      }
+      case decoder::kFindFrameCommand: {
+        static constexpr std::uint16_t kResults[8] = {0, 0, 0, 3, 3, 3, 14, 15};
+        return scripted ? kResults[b >> 5] : decoder::kFindNeedsInput;
+      }
+      case decoder::kDecodeFrameCommand: {
+        static constexpr std::uint16_t kResults[8] = {0, 0, 0, 0, 6, 6, 14, 16};
+        if (!scripted) return decoder::kDecodeNeedsInput;
+        if (kResults[b >> 5] != 0) return kResults[b >> 5];
+        // Whole samples, sometimes more than offered: the batch must keep to its buffer.
+        const auto claimed = static_cast<std::uint16_t>((script_.U16() % 9300) & ~1u);
+        auto* out = static_cast<std::uint8_t*>(a.output);
+        for (std::uint16_t i = 0; i < claimed && i < *a.output_length; ++i)
+          out[i] = static_cast<std::uint8_t>(i * 31 + b);
+        *a.output_length = claimed;
+        return 0;
+      }
+      default:
+        return 10;
+    }
+  }
+
+ private:
+  fuzz::Reader script_;
+};
+
+std::uint16_t KeyOf(std::uint8_t byte) {
+  static const std::uint16_t kKeys[5] = {host::kKeyEscape, host::CharacterKeyCode('t'),
+                                         host::CharacterKeyCode('n'), host::kKeyEnter,
+                                         host::CharacterKeyCode('x')};
+  return kKeys[byte % 5];
+}
+
+std::string CheckWavs(const char* directory, bool deleted) {
+  std::string out;
+  host::SearchRec search;
+  for (std::uint16_t found =
+           host::dos().FindFirst(std::string(directory) + "\\*.WAV", host::attr::kArchive, search);
+       found == 0; found = host::dos().FindNext(search)) {
+    const std::string name = std::string(directory) + "\\" + search.found.name;
+    Expect(!deleted, "a WAV left although DeleteWav is on: " + name);
+    const std::string problem = fuzz::WavProblem(fuzz::FuzzMachine::Bytes(name));
+    Expect(problem.empty(), "the batch left an ill-formed WAV " + name + ": " + problem);
+    out += name + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+ZARYSEK_FUZZ_TARGET(batch) {
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 5);
+  fuzz::Reader flags(parts[0]);
+  const std::uint8_t flag = flags.Byte();
+  const std::string script(flags.Rest());
+  const char* wav_directory = (flag & 4) ? "C:\\MP2" : "C:\\WAV";
+
+  std::vector<fuzz::FileSpec> files{{"C:\\RADIO\\DAZ_ADE2.BIN", "image"},
+                                    {"C:\\MP2\\A.MP2", parts[1]}};
+  if (!parts[2].empty()) files.push_back({"C:\\MP2\\B.MP2", parts[2]});
+  if (!parts[3].empty()) files.push_back({"C:\\MP2\\A.DAT", parts[3]});
+  const std::int16_t mp2_files = parts[2].empty() ? 1 : 2;
+
+  fuzz::OnBothMachines(
+      {"C:\\RADIO", "C:\\MP2", "C:\\WAV"}, files, true, [&](fuzz::FuzzMachine& machine) {
+        auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+        ScriptedLibrary library(script);
+        loader->answer = [&](const host::DecoderArguments& a) { return library.Answer(a); };
+        machine.machine().decoder_loader = std::move(loader);
+        for (std::size_t i = 0; i < parts[4].size() && i < 16; ++i)
+          machine.screen().keyboard->keys.push_back(KeyOf(static_cast<std::uint8_t>(parts[4][i])));
+        host::dos().ChangeDirectory("C:\\RADIO");
+        platform::StartupDirectory = "C:\\RADIO";
+        driver::Settings = {wav_directory, "C:\\MP2", (flag & 1) != 0, (flag & 2) != 0};
+        riff::IdleHook = riff::NoIdle;
+        riff::OpenMode = 2;
+
+        driver::RunBatch();
+
+        Expect(driver::ConvertedCount == mp2_files,
+               "the batch counted " + std::to_string(driver::ConvertedCount) + " of " +
+                   std::to_string(mp2_files) + " MP2 files");
+        // The boot log holds the library's heap addresses, which differ from run to run.
+        host::dos().Delete("C:\\RADIO\\ORVABOOT.TXT");
+        std::string out = "count " + std::to_string(driver::ConvertedCount) + "\n";
+        out += CheckWavs(wav_directory, (flag & 1) != 0);
+        for (const std::string& line : static_cast<fakes::FakeConsole&>(host::console()).log)
+          out += line + "\n";
+        return out;
+      });
+}
