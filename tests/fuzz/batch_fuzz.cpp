@@ -1,6 +1,7 @@
 // The batch on a machine with a scripted decoder library: whatever the MP2 files hold
 // and whatever the library answers, the batch ends, counts every MP2 file, leaves only
-// well-formed WAV files, and does the same on the in-memory DOS and the Linux DOS.
+// well-formed WAV files holding exactly the PCM the library gave, an envelope beside
+// each, and does the same on the in-memory DOS and the Linux DOS.
 //
 // Input: a flag byte (bit 0 DeleteWav, 1 SkipSummary, 2 WAVs beside the MP2 files)
 // and the library's script, "@@@@" A.MP2, "@@@@" B.MP2 (none when empty), "@@@@"
@@ -27,9 +28,17 @@ using fuzz::Expect;
 // the script is used up, a well-behaved library: feeds taken, frames wanting input.
 class ScriptedLibrary {
  public:
-  explicit ScriptedLibrary(std::string_view script) : script_(script) {}
+  ScriptedLibrary(std::string_view script, const fakes::FakeDecoderLoader& loader)
+      : script_(script), loader_(loader) {}
+
+  // The PCM given since each reset of stream 0, reset by reset.
+  const std::vector<std::string>& Given() {
+    NoteResets();
+    return given_;
+  }
 
   std::uint16_t Answer(const host::DecoderArguments& a) {
+    NoteResets();
     const bool scripted = !script_.Empty();
     const std::uint8_t b = script_.Byte();
     switch (a.command) {
@@ -49,8 +58,10 @@ class ScriptedLibrary {
         // Whole samples, sometimes more than offered: the batch must keep to its buffer.
         const auto claimed = static_cast<std::uint16_t>((script_.U16() % 9300) & ~1u);
         auto* out = static_cast<std::uint8_t*>(a.output);
-        for (std::uint16_t i = 0; i < claimed && i < *a.output_length; ++i)
+        for (std::uint16_t i = 0; i < claimed && i < *a.output_length; ++i) {
           out[i] = static_cast<std::uint8_t>(i * 31 + b);
+          if (!given_.empty()) given_.back() += static_cast<char>(out[i]);
+        }
         *a.output_length = claimed;
         return 0;
       }
@@ -60,7 +71,18 @@ class ScriptedLibrary {
   }
 
  private:
+  // The loader answers resets itself; its call log shows them.
+  void NoteResets() {
+    for (; seen_ < loader_.calls.size(); ++seen_)
+      if (loader_.calls[seen_].command == decoder::kResetCommand &&
+          loader_.calls[seen_].stream == 0)
+        given_.emplace_back();
+  }
+
   fuzz::Reader script_;
+  const fakes::FakeDecoderLoader& loader_;
+  std::size_t seen_ = 0;
+  std::vector<std::string> given_;
 };
 
 std::uint16_t KeyOf(std::uint8_t byte) {
@@ -70,17 +92,32 @@ std::uint16_t KeyOf(std::uint8_t byte) {
   return kKeys[byte % 5];
 }
 
-std::string CheckWavs(const char* directory, bool deleted) {
+// Each MP2 file's WAV, unless deleted, is well-formed and holds exactly the PCM the
+// library gave for it, and its envelope lies beside it.
+std::string CheckOutputs(const std::string& directory, const std::vector<std::string>& sources,
+                         const std::vector<std::string>& given, bool deleted) {
   std::string out;
-  host::SearchRec search;
-  for (std::uint16_t found =
-           host::dos().FindFirst(std::string(directory) + "\\*.WAV", host::attr::kArchive, search);
-       found == 0; found = host::dos().FindNext(search)) {
-    const std::string name = std::string(directory) + "\\" + search.found.name;
-    Expect(!deleted, "a WAV left although DeleteWav is on: " + name);
-    const std::string problem = fuzz::WavProblem(fuzz::FuzzMachine::Bytes(name));
-    Expect(problem.empty(), "the batch left an ill-formed WAV " + name + ": " + problem);
-    out += name + "\n";
+  Expect(given.size() >= sources.size(), "the library was not reset for every file");
+  for (std::size_t i = 0; i < sources.size() && i < given.size(); ++i) {
+    const std::string base = directory + "\\" + sources[i];
+    const std::string wav = fuzz::FuzzMachine::Bytes(base + ".WAV");
+    Expect(!fuzz::FuzzMachine::Bytes(base + ".OBW").empty(), "no envelope for " + base);
+    if (deleted) {
+      Expect(wav.empty(), "a WAV left although DeleteWav is on: " + base);
+      continue;
+    }
+    const std::string problem = fuzz::WavProblem(wav);
+    Expect(problem.empty(), "the batch left an ill-formed WAV " + base + ": " + problem);
+    if (!problem.empty()) continue;
+    const std::string& pcm = given[given.size() - sources.size() + i];
+    const std::size_t length = static_cast<std::uint8_t>(wav[40]) |
+                               static_cast<std::uint8_t>(wav[41]) << 8 |
+                               static_cast<std::uint8_t>(wav[42]) << 16 |
+                               static_cast<std::size_t>(static_cast<std::uint8_t>(wav[43])) << 24;
+    Expect(wav.compare(44, length, pcm) == 0 && length == pcm.size(),
+           "the WAV " + base + " holds " + std::to_string(length) + " bytes, not the " +
+               std::to_string(pcm.size()) + " the library gave");
+    out += base + " " + std::to_string(length) + "\n";
   }
   return out;
 }
@@ -98,12 +135,14 @@ ZARYSEK_FUZZ_TARGET(batch) {
                                     {"C:\\MP2\\A.MP2", parts[1]}};
   if (!parts[2].empty()) files.push_back({"C:\\MP2\\B.MP2", parts[2]});
   if (!parts[3].empty()) files.push_back({"C:\\MP2\\A.DAT", parts[3]});
-  const std::int16_t mp2_files = parts[2].empty() ? 1 : 2;
+  const std::vector<std::string> sources =
+      parts[2].empty() ? std::vector<std::string>{"A"} : std::vector<std::string>{"A", "B"};
+  const auto mp2_files = static_cast<std::int16_t>(sources.size());
 
   fuzz::OnBothMachines(
       {"C:\\RADIO", "C:\\MP2", "C:\\WAV"}, files, true, [&](fuzz::FuzzMachine& machine) {
         auto loader = std::make_unique<fakes::FakeDecoderLoader>();
-        ScriptedLibrary library(script);
+        ScriptedLibrary library(script, *loader);
         loader->answer = [&](const host::DecoderArguments& a) { return library.Answer(a); };
         machine.machine().decoder_loader = std::move(loader);
         for (std::size_t i = 0; i < parts[4].size() && i < 16; ++i)
@@ -122,7 +161,7 @@ ZARYSEK_FUZZ_TARGET(batch) {
         // The boot log holds the library's heap addresses, which differ from run to run.
         host::dos().Delete("C:\\RADIO\\ORVABOOT.TXT");
         std::string out = "count " + std::to_string(driver::ConvertedCount) + "\n";
-        out += CheckWavs(wav_directory, (flag & 1) != 0);
+        out += CheckOutputs(wav_directory, sources, library.Given(), (flag & 1) != 0);
         for (const std::string& line : static_cast<fakes::FakeConsole&>(host::console()).log)
           out += line + "\n";
         return out;
