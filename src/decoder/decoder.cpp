@@ -5,10 +5,10 @@
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "host/machine.h"
-#include "platform/boot_log.h"
-#include "platform/fatal.h"
-#include "platform/startup_directory.h"
-#include "riff/file_layer.h"
+#include "runtime/boot_log.h"
+#include "runtime/exit.h"
+#include "runtime/file_layer.h"
+#include "runtime/startup_directory.h"
 
 namespace decoder {
 
@@ -34,37 +34,37 @@ void* EntryOf(void* block) {
 
 // Opens the library for reading only: a read-only copy must load too. Returns whether
 // it opened; the size is 0 otherwise.
-bool OpenImage(riff::DataFile& file, std::uint32_t& size) {
-  riff::IoResult();  // an error left pending by earlier work is not this file's
-  riff::Assign(file, platform::StartupDirectory + "\\DAZ_ADE2.BIN");
-  riff::ResetReadOnly(file, 1);
+bool OpenImage(runtime::DataFile& file, std::uint32_t& size) {
+  runtime::IoResult();  // an error left pending by earlier work is not this file's
+  runtime::Assign(file, runtime::StartupDirectory + "\\DAZ_ADE2.BIN");
+  runtime::ResetReadOnly(file, 1);
   size = 0;
-  if (riff::IoResult() != 0) return false;
-  size = static_cast<std::uint32_t>(std::max(riff::FileSize(file), std::int32_t{0}));
-  if (riff::IoResult() == 0) return true;
-  riff::Close(file);
-  riff::IoResult();
+  if (runtime::IoResult() != 0) return false;
+  size = static_cast<std::uint32_t>(std::max(runtime::FileSize(file), std::int32_t{0}));
+  if (runtime::IoResult() == 0) return true;
+  runtime::Close(file);
+  runtime::IoResult();
   size = 0;
   return false;
 }
 
 // Reads the image and closes the file; false when any of it failed or came short.
-bool ReadImage(riff::DataFile& file, void* to, std::uint32_t size) {
+bool ReadImage(runtime::DataFile& file, void* to, std::uint32_t size) {
   auto* at = static_cast<unsigned char*>(to);
   while (size > 0) {
     const auto piece = static_cast<std::uint16_t>(std::min(size, kReadPiece));
-    riff::BlockRead(file, at, piece);
+    runtime::BlockRead(file, at, piece);
     at += piece;
     size -= piece;
   }
-  riff::Close(file);
-  return riff::IoResult() == 0;
+  runtime::Close(file);
+  return runtime::IoResult() == 0;
 }
 
-[[noreturn]] void NoMemory(riff::DataFile& file, bool opened) {
-  if (opened) riff::Close(file);
-  riff::IoResult();
-  platform::FatalError(base::Mz("Brak pamieci do zaladowania biblioteki dekompresji MP2"));
+[[noreturn]] void NoMemory(runtime::DataFile& file, bool opened) {
+  if (opened) runtime::Close(file);
+  runtime::IoResult();
+  runtime::FatalError(base::Mz("Brak pamieci do zaladowania biblioteki dekompresji MP2"));
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ std::string DecoderMemoryLine(std::uint64_t start, std::uint32_t image_size) {
 }
 
 void LoadDecoderLibrary() {
-  riff::DataFile file;
+  runtime::DataFile file;
   std::uint32_t size = 0;
   const bool opened = OpenImage(file, size);
   DecoderLibrary.image_size = size;
@@ -86,15 +86,15 @@ void LoadDecoderLibrary() {
   void* block = dos.Allocate(static_cast<std::uint32_t>(block_size));
   if (block == nullptr) NoMemory(file, opened);  // the host may still refuse
   DecoderLibrary.memory_block = block;
-  if (opened) platform::LogBootLine(DecoderMemoryLine(LinearAddress(block), size));
+  if (opened) runtime::LogBootLine(DecoderMemoryLine(LinearAddress(block), size));
   DecoderLibrary.entry = EntryOf(block);
   // A file that is not a decoder of this interface is as good as missing.
   if (!opened || !ReadImage(file, DecoderLibrary.entry, size) ||
       !host::decoder_loader().Load(DecoderLibrary.entry, size))
-    platform::FatalError(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
+    runtime::FatalError(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
   DecoderLibrary.load_result = CallDecoder(nullptr, nullptr, kResetCommand, 0, nullptr, nullptr);
   CallDecoder(nullptr, nullptr, kResetCommand, 1, nullptr, nullptr);
-  if (DecoderLibrary.load_result != kDecoderReady) platform::EndWithErrorNumber(0);
+  if (DecoderLibrary.load_result != kDecoderReady) runtime::EndWithErrorNumber(0);
 }
 
 // Interrupts need no masking around the call here: the host delivers input events only
@@ -111,7 +111,7 @@ void ReleaseDecoderLibrary() {
   host::dos().Free(DecoderLibrary.memory_block, DecoderLibrary.image_size + kBlockSlack);
   DecoderLibrary.memory_block = nullptr;
   DecoderLibrary.entry = nullptr;
-  platform::LogBootLine(base::Mz("Zwolniona pamiec biblioteki MPx"));
+  runtime::LogBootLine(base::Mz("Zwolniona pamiec biblioteki MPx"));
 }
 
 }  // namespace decoder

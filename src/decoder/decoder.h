@@ -33,7 +33,7 @@ struct DecoderLibraryRecord {
 extern DecoderLibraryRecord DecoderLibrary;
 
 // Returns with the library loaded and both streams reset, or ends the program: out of
-// memory or a missing, short or foreign file through platform::FatalError, a reset of
+// memory or a missing, short or foreign file through runtime::FatalError, a reset of
 // stream 0 not answering 0 with error number 0.
 void LoadDecoderLibrary();
 std::uint16_t CallDecoder(void* input, std::uint16_t* available, std::uint8_t command,

@@ -7,16 +7,17 @@
 #include "base/text.h"
 #include "decoder/decoder.h"
 #include "driver/envelope.h"
+#include "driver/error_tone.h"
 #include "driver/settings.h"
 #include "host/machine.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "riff/file_layer.h"
 #include "riff/file_names.h"
+#include "runtime/file_layer.h"
 #include "ui/button.h"
-#include "ui/dialogs.h"
+#include "ui/decision.h"
 #include "ui/drawing.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
+#include "ui/message_box.h"
 #include "ui/progress.h"
 
 namespace driver {
@@ -61,7 +62,7 @@ void ShowTitleBlock() {
   };
   // On the screen when graphics runs (mirrored for an operator on a terminal), else on
   // the text console.
-  const bool draw = platform::GraphicsRunning();
+  const bool draw = ui::GraphicsRunning();
   for (const TitleLine& line : lines) {
     if (draw) {
       ui::DrawShadowText(kTitleX, line.y, line.text);
@@ -76,9 +77,9 @@ void ShowTitleBlock() {
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
 // the library is not fed stale bytes of the block before.
-bool Refill(riff::DataFile& mp2) {
+bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
-  riff::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
+  runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
   if (done == 0) return false;
   BatchFile.progress += done / 2;
   BatchFile.fruitless_calls = 0;
@@ -90,7 +91,7 @@ bool Refill(riff::DataFile& mp2) {
 
 // Repeats the command until the library answers 0. False when it asks for input that the
 // file no longer has (what it held has been decoded) or when it is stuck.
-bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataFile& mp2) {
+bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, runtime::DataFile& mp2) {
   const bool decode = command == decoder::kDecodeFrameCommand;
   while (BatchFile.fruitless_calls < kMaxFruitlessCalls) {
     ++BatchFile.fruitless_calls;
@@ -105,7 +106,7 @@ bool CallUntilReady(std::uint8_t command, std::uint16_t needs_input, riff::DataF
   return false;
 }
 
-bool FindAndDecodeFrame(riff::DataFile& mp2) {
+bool FindAndDecodeFrame(runtime::DataFile& mp2) {
   if (!CallUntilReady(decoder::kFindFrameCommand, decoder::kFindNeedsInput, mp2)) return false;
   BatchFile.header_found = true;
   if (!CallUntilReady(decoder::kDecodeFrameCommand, decoder::kDecodeNeedsInput, mp2)) return false;
@@ -123,7 +124,7 @@ bool AbortConfirmed() {
 
 // Ends when the operator confirms an abort, or when the library asks for more input at
 // the end of the file, or when it is stuck: the WAV then holds what was decoded.
-void DecodeLoop(riff::DataFile& mp2, riff::DataFile& wav) {
+void DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
   decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
@@ -134,7 +135,7 @@ void DecodeLoop(riff::DataFile& mp2, riff::DataFile& wav) {
     if (BatchFile.frame_pending) {
       const auto bytes = std::min<std::uint16_t>(
           Decoding.output_length, static_cast<std::uint16_t>(Decoding.output.size()));
-      riff::BlockWrite(wav, Decoding.output.data(), bytes);
+      runtime::BlockWrite(wav, Decoding.output.data(), bytes);
       if (bytes > 0) BatchFile.fruitless_calls = 0;
       BatchFile.frame_pending = false;
     }
@@ -167,54 +168,54 @@ void CreateDestination() {
 
 // The source is only read: a read-only MP2 must convert like any other. Bytes, not
 // 2-byte units, so that an odd last byte (the end of a padded frame) is read too.
-void OpenSource(riff::DataFile& mp2) {
-  riff::Assign(mp2, SourceRecord.Path);
-  riff::ResetReadOnly(mp2, 1);
-  riff::Seek(mp2, 0);
+void OpenSource(runtime::DataFile& mp2) {
+  runtime::Assign(mp2, SourceRecord.Path);
+  runtime::ResetReadOnly(mp2, 1);
+  runtime::Seek(mp2, 0);
 }
 
-void OpenDestination(riff::DataFile& wav) {
-  riff::Assign(wav, DestinationRecord.Path);
-  riff::Reset(wav, 1);
-  riff::Seek(wav, kWavHeaderBytes);
+void OpenDestination(runtime::DataFile& wav) {
+  runtime::Assign(wav, DestinationRecord.Path);
+  runtime::Reset(wav, 1);
+  runtime::Seek(wav, kWavHeaderBytes);
 }
 
-void OpenProgressWindow(riff::DataFile& mp2) {
+void OpenProgressWindow(runtime::DataFile& mp2) {
   BatchFile.progress = 0;
-  ui::ProgressTotal = static_cast<float>(riff::FileSize(mp2) / 2);
+  ui::ProgressTotal = static_cast<float>(runtime::FileSize(mp2) / 2);
   ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
                        DestinationRecord.Name + ".WAV",
                    "Przerwij", 1);
 }
 
-void SetDestinationLengths(riff::DataFile& wav) {
+void SetDestinationLengths(runtime::DataFile& wav) {
   DestinationRecord.FormatLength = 16;
   DestinationRecord.HeaderWords = kWavHeaderWords;
   DestinationRecord.DataWords =
-      static_cast<std::int32_t>(riff::FileSize(wav) / 2.0) - kWavHeaderWords;
+      static_cast<std::int32_t>(runtime::FileSize(wav) / 2.0) - kWavHeaderWords;
   DestinationRecord.TotalWords = kWavHeaderWords + DestinationRecord.DataWords;
 }
 
 void ConvertFile(std::string_view found_name) {
   ++ConvertedCount;
-  riff::LastFileError = 0;
+  runtime::LastFileError = 0;
   BatchFile.base_name = BaseNameOf(found_name);
   BatchFile.header_found = false;
   ReadSource();
   CreateDestination();
 
-  riff::DataFile mp2;
-  riff::DataFile wav;
+  runtime::DataFile mp2;
+  runtime::DataFile wav;
   OpenSource(mp2);
   OpenDestination(wav);
   OpenProgressWindow(mp2);
   DecodeLoop(mp2, wav);
   SetDestinationLengths(wav);
-  riff::Close(mp2);
-  riff::Close(wav);
+  runtime::Close(mp2);
+  runtime::Close(wav);
   // The driver does not report its own file errors; left pending, they would be taken
   // for the outcome of the library's completion below.
-  riff::IoResult();
+  runtime::IoResult();
   ui::CloseProgress();
   soundfile::CompleteSoundFile(DestinationRecord);
 
@@ -225,11 +226,11 @@ void ConvertFile(std::string_view found_name) {
 }
 
 void DeleteWav() {
-  riff::DataFile wav;
-  riff::Assign(wav, DestinationRecord.Path);
-  riff::Erase(wav);
-  riff::LastFileError = riff::IoResult();
-  platform::ErrorTone();
+  runtime::DataFile wav;
+  runtime::Assign(wav, DestinationRecord.Path);
+  runtime::Erase(wav);
+  runtime::LastFileError = runtime::IoResult();
+  driver::ErrorTone();
 }
 
 void ShowConvertedCount() {
@@ -251,7 +252,7 @@ void RunBatch() {
   ShowTitleBlock();
   decoder::LoadDecoderLibrary();
   if (host::dos().ParamCount() > 0) {
-    platform::ErrorTone();
+    driver::ErrorTone();
     return;
   }
   ConvertedCount = 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/mazovia.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 #include "soundfile/wav.h"
 #include "ui/progress.h"
 
@@ -46,9 +46,9 @@ std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
   return bytes;
 }
 
-void FlushPeaks(riff::DataFile& obw) {
+void FlushPeaks(runtime::DataFile& obw) {
   if (storage.peaks_pending == 0) return;
-  riff::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending);
+  runtime::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending);
   storage.peaks_pending = 0;
 }
 
@@ -56,13 +56,13 @@ void FlushPeaks(riff::DataFile& obw) {
 // at 0, so a block of silence or of negative samples gives 0. Up to 48000 Hz a block is
 // one read into the buffer; a higher rate's block is read in pieces rather than past it.
 // False when the file ends before the block does.
-bool ReadBlockPeak(riff::DataFile& wav, int channels, std::uint8_t& peak) {
+bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
   storage.maximum.fill(0);
   for (int left = SamplesPerBlock; left > 0;) {
     const int frames = std::min(left, kMaxBlockFrames);
     const auto bytes = static_cast<std::uint16_t>(frames * channels * 2);
     std::uint16_t done = 0;
-    riff::BlockRead(wav, storage.block.data(), bytes, &done);
+    runtime::BlockRead(wav, storage.block.data(), bytes, &done);
     storage.bytes_read += done;
     if (done < bytes) return false;
     const std::int16_t* sample = storage.block.data();
@@ -94,46 +94,46 @@ void InitObwHeader(ObwHeader& header) {
 }
 
 void WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
-  riff::DataFile obw;
-  riff::Assign(obw, obw_name);
-  riff::Reset(obw, 1);
-  if (riff::IoResult() != 0) riff::Rewrite(obw, 1);
+  runtime::DataFile obw;
+  runtime::Assign(obw, obw_name);
+  runtime::Reset(obw, 1);
+  if (runtime::IoResult() != 0) runtime::Rewrite(obw, 1);
   const auto bytes = HeaderBytes(header);
-  riff::Seek(obw, 0);
-  riff::BlockWrite(obw, bytes.data(), kObwHeaderSize);
-  riff::Close(obw);
-  riff::IoResult();
+  runtime::Seek(obw, 0);
+  runtime::BlockWrite(obw, bytes.data(), kObwHeaderSize);
+  runtime::Close(obw);
+  runtime::IoResult();
 }
 
 void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
                      std::uint16_t sample_rate, const base::ShortString<8>& source_name,
                      const base::ShortString<8>& destination_name) {
-  riff::DataFile wav;
-  riff::DataFile obw;
+  runtime::DataFile wav;
+  runtime::DataFile obw;
   ObwHeader header;
-  riff::Assign(obw, obw_name);
-  riff::Rewrite(obw, 1);
-  riff::Close(obw);
+  runtime::Assign(obw, obw_name);
+  runtime::Rewrite(obw, 1);
+  runtime::Close(obw);
   InitObwHeader(header);
   WriteObwHeader(header, obw_name);
 
   SamplesPerBlock = static_cast<std::uint16_t>(sample_rate / 100);
 
-  riff::Assign(wav, wav_name);
-  riff::Reset(wav, 1);
+  runtime::Assign(wav, wav_name);
+  runtime::Reset(wav, 1);
   // The library delivers one channel for a mono source, so a frame is channels x 2 bytes;
   // reading mono as stereo would halve the time each peak byte covers.
   soundfile::WavHeader wav_header;  // bytes a short file does not hold stay 0
-  riff::BlockRead(wav, wav_header.bytes.data(), soundfile::kWavHeaderSize);
+  runtime::BlockRead(wav, wav_header.bytes.data(), soundfile::kWavHeaderSize);
   const int channels = wav_header.Get16(soundfile::kWavChannelsAt) == 1 ? 1 : 2;
   const std::uint32_t audio_length = wav_header.Get32(soundfile::kWavDataLengthAt);
-  riff::Seek(wav, soundfile::kWavHeaderSize);
-  riff::Reset(obw, 1);
-  riff::Seek(obw, kObwHeaderSize);
+  runtime::Seek(wav, soundfile::kWavHeaderSize);
+  runtime::Reset(obw, 1);
+  runtime::Seek(obw, kObwHeaderSize);
 
   storage.bytes_read = 0;
   storage.peaks_pending = 0;
-  ui::ProgressTotal = static_cast<float>(riff::FileSize(wav));
+  ui::ProgressTotal = static_cast<float>(runtime::FileSize(wav));
   ui::OpenProgress(base::String255(base::Mz("Konwersja zbioru ")) + source_name + ".WAV na " +
                        destination_name + ".OBW",
                    "Przerwij", 1);
@@ -153,9 +153,9 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
   }
   FlushPeaks(obw);
 
-  const std::int32_t obw_size = riff::FileSize(obw);
-  riff::Close(wav);
-  riff::Close(obw);
+  const std::int32_t obw_size = runtime::FileSize(obw);
+  runtime::Close(wav);
+  runtime::Close(obw);
 
   header.chunk_size = static_cast<std::uint32_t>(obw_size - 8);
   header.block_size = SamplesPerBlock;

@@ -3,9 +3,9 @@
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "host/machine.h"
-#include "riff/file_layer.h"
 #include "riff/file_names.h"
-#include "ui/dialogs.h"
+#include "runtime/file_layer.h"
+#include "ui/message_box.h"
 
 namespace driver {
 
@@ -23,10 +23,10 @@ bool StartsSection(const base::String255& line) {
 
 // Reads the lines of a section whose header has just been read, up to and including
 // the line that ends it; the last matching key wins.
-void ScanSection(riff::TextFile& file, const base::String255& key, base::String255& value) {
+void ScanSection(runtime::TextFile& file, const base::String255& key, base::String255& value) {
   base::String255 line;
-  while (!riff::EofText(file)) {
-    riff::ReadLine(file, line);
+  while (!runtime::EofText(file)) {
+    runtime::ReadLine(file, line);
     if (IniKeyOfLine(line) == key) value = IniValueOfLine(line);
     if (StartsSection(line)) return;
   }
@@ -57,17 +57,17 @@ void ReadIniValue(const base::String255& ini_file, const base::String255& sectio
   base::UpperCaseText(wanted);
   value.clear();
 
-  riff::TextFile file;
-  riff::AssignText(file, ini_file);
-  riff::ResetText(file);
+  runtime::TextFile file;
+  runtime::AssignText(file, ini_file);
+  runtime::ResetText(file);
   base::String255 line;
-  while (!riff::EofText(file) && value.empty()) {
-    riff::ReadLine(file, line);
+  while (!runtime::EofText(file) && value.empty()) {
+    runtime::ReadLine(file, line);
     base::UpperCaseText(line);
     if (line == header) ScanSection(file, wanted, value);
   }
-  riff::CloseText(file);
-  riff::IoResult();
+  runtime::CloseText(file);
+  runtime::IoResult();
 }
 
 bool CheckIniFile(base::String255& ini_file, const base::String255& expected_name) {

@@ -7,4 +7,8 @@ namespace driver {
 // host::dos().Exit(0); every end exits with code 0.
 void RunProgram();
 
+// What the lower folders reach through hooks: the screen's end of the fatal end and the
+// error box of the sound-file library. The run sequence installs them first.
+void InstallProgramHooks();
+
 }  // namespace driver

@@ -2,9 +2,9 @@
 
 #include "base/text.h"
 #include "driver/ini.h"
-#include "platform/startup_directory.h"
-#include "riff/decimal.h"
 #include "riff/file_names.h"
+#include "runtime/decimal.h"
+#include "runtime/startup_directory.h"
 
 namespace driver {
 
@@ -22,13 +22,13 @@ void ReadDirectory(const char* key, base::String255& directory) {
   if (riff::DirectoryExists(value) && value != "PROGRAM")
     directory = value;
   else
-    directory = platform::StartupDirectory;
+    directory = runtime::StartupDirectory;
 }
 
 // Only the integer 1 turns a flag on; text and every other number turn it off.
 bool ReadsAsOne(const base::String255& value) {
   std::int32_t number = 0;
-  return riff::DecimalValue(value.view(), number) && number == 1;
+  return runtime::DecimalValue(value.view(), number) && number == 1;
 }
 
 void ReadFlag(const char* key, bool& flag) {
@@ -40,8 +40,8 @@ void ReadFlag(const char* key, bool& flag) {
 }  // namespace
 
 void ReadSettings() {
-  Settings.WavDirectory = platform::StartupDirectory;
-  Settings.Mp2Directory = platform::StartupDirectory;
+  Settings.WavDirectory = runtime::StartupDirectory;
+  Settings.Mp2Directory = runtime::StartupDirectory;
   Settings.DeleteWav = false;
   Settings.SkipSummary = false;
 

@@ -1,6 +1,6 @@
 // Run-time errors that reach the host as signals: an integer division by zero (SIGFPE)
 // and an invalid memory access (SIGSEGV, SIGBUS). The Linux implementation is in
-// linux_signals.cpp; tests and the fakes never install it.
+// linux/linux_run_time_errors.cpp; tests and the fakes never install it.
 #pragma once
 
 #include <cstdint>

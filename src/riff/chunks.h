@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/short_string.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 
 namespace riff {
 
@@ -47,20 +47,20 @@ enum class HeaderRead : std::uint8_t {
 
 // Building blocks for the walks here and in the LIST INFO reader and writer.
 // Binds the name and opens the existing file with record size 1.
-void OpenByName(DataFile& file, const base::String255& name);
+void OpenByName(runtime::DataFile& file, const base::String255& name);
 // Closes the file; the pending I/O error is fetched and dropped.
-void CloseAndDiscard(DataFile& file);
+void CloseAndDiscard(runtime::DataFile& file);
 // Reads the chunk header at the current position of an open file.
-HeaderRead ReadChunkHeader(DataFile& file, ChunkHeader& header);
+HeaderRead ReadChunkHeader(runtime::DataFile& file, ChunkHeader& header);
 // Reads 4 bytes as a code; bytes not read count as 0.
-FourCC ReadFourCC(DataFile& file);
-void SeekToEnd(DataFile& file);
-void WritePadByte(DataFile& file);  // one 0x00
-void WriteFourCC(DataFile& file, FourCC code);
-void WriteInt32(DataFile& file, std::int32_t value);  // little-endian
+FourCC ReadFourCC(runtime::DataFile& file);
+void SeekToEnd(runtime::DataFile& file);
+void WritePadByte(runtime::DataFile& file);  // one 0x00
+void WriteFourCC(runtime::DataFile& file, FourCC code);
+void WriteInt32(runtime::DataFile& file, std::int32_t value);  // little-endian
 // Moves past the data of the chunk whose header was just read, and its pad byte.
 // False, without moving, when the size is negative: the walk must end there.
-bool SkipChunkData(DataFile& file, std::int32_t size);
+bool SkipChunkData(runtime::DataFile& file, std::int32_t size);
 
 // The stored form size, or -1 when the file is not RIFF or cannot be read.
 std::int32_t RiffFormSize(const base::String255& name);

@@ -5,7 +5,7 @@
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "host/machine.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 
 namespace riff {
 
@@ -26,18 +26,18 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 void ClearDescription(DescriptionRecord& r) {
-  IdleHook();
+  runtime::IdleHook();
   ClearFields(r.iarl, r.iart, r.icms, r.icmt, r.icop, r.icrd, r.icrp, r.idim, r.idpi, r.ieng,
               r.ignr, r.ikey, r.ilgt, r.imed, r.inam, r.iplt, r.iprd, r.isbj, r.isft, r.ishp,
               r.isrc, r.isrf, r.itch);
-  IdleHook();
+  runtime::IdleHook();
   ClearFields(r.ipta, r.iwyk, r.ikom, r.iaut, r.izak, r.ipro, r.iwyd, r.irok, r.ikod, r.ibpm,
               r.iktg);
-  IdleHook();
+  runtime::IdleHook();
   ClearFields(r.itot, r.itin, r.itou, r.itmx, r.itnp, r.itnk, r.itlp, r.itlk, r.itfp, r.itfk,
               r.iprg, r.iobw, r.idah, r.iarh, r.idyr, r.iork, r.icho, r.iwy2, r.iwy3, r.incd,
               r.icas, r.ikat, r.inad);
-  IdleHook();
+  runtime::IdleHook();
   ClearFields(r.ia1z, r.ia2z, r.ia3z, r.ia4z, r.ia5z, r.ia6z, r.ia1t, r.ia2t, r.ia3t, r.ia4t,
               r.ia5t, r.ia6t);
 }

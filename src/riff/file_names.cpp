@@ -2,22 +2,22 @@
 
 #include "base/text.h"
 #include "host/machine.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 
 namespace riff {
 
 namespace {
 
 bool OpensAndCloses(const base::String255& name, std::uint8_t mode) {
-  const std::uint8_t saved_mode = OpenMode;
-  OpenMode = mode;
-  IoResult();
-  DataFile file;
-  Assign(file, name);
-  Reset(file, 1);
-  Close(file);
-  OpenMode = saved_mode;
-  return IoResult() == 0;
+  const std::uint8_t saved_mode = runtime::OpenMode;
+  runtime::OpenMode = mode;
+  runtime::IoResult();
+  runtime::DataFile file;
+  runtime::Assign(file, name);
+  runtime::Reset(file, 1);
+  runtime::Close(file);
+  runtime::OpenMode = saved_mode;
+  return runtime::IoResult() == 0;
 }
 
 // The root written as drive letter, colon and backslash.
@@ -29,7 +29,7 @@ bool IsRootWithBackslash(const base::String255& directory) {
 }  // namespace
 
 base::ShortString<4> FileExtension(const base::String255& name) {
-  const std::string_view dos_name = DosName(name);
+  const std::string_view dos_name = runtime::DosName(name);
   const std::size_t separator = dos_name.find_last_of("\\:");
   const std::string_view file_part =
       separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
@@ -41,7 +41,7 @@ base::ShortString<4> FileExtension(const base::String255& name) {
 }
 
 bool FileExists(const base::String255& name) {
-  return OpensAndCloses(name, OpenMode);
+  return OpensAndCloses(name, runtime::OpenMode);
 }
 
 bool FileReadable(const base::String255& name) {
@@ -51,7 +51,7 @@ bool FileReadable(const base::String255& name) {
 bool DirectoryExists(base::String255& directory) {
   if (IsRootWithBackslash(directory)) directory.Erase(2);
   const std::string remembered = host::dos().CurrentDirectory();
-  const bool exists = host::dos().ChangeDirectory(DosName(directory)) == 0;
+  const bool exists = host::dos().ChangeDirectory(runtime::DosName(directory)) == 0;
   host::dos().ChangeDirectory(remembered);
   return exists;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "riff/chunks.h"
-#include "riff/decimal.h"
-#include "riff/library_state.h"
+#include "runtime/decimal.h"
+#include "runtime/library_state.h"
 
 namespace riff {
 
@@ -80,7 +80,7 @@ constexpr std::array<InfoField, 2> kSecondsFields{{
 // "5" becomes 00:05.000, "45" 00:45.000, a minute or more 01:00.000.
 void StoreSeconds(DescriptionRecord& record, const InfoField& field, std::string_view text) {
   std::int32_t seconds = 0;
-  if (!DecimalValue(text, seconds)) return;  // not a number: the field keeps its value
+  if (!runtime::DecimalValue(text, seconds)) return;  // not a number: the field keeps its value
   std::string time;
   if (seconds < 10)
     time = "00:0" + std::string(text) + ".000";
@@ -103,14 +103,14 @@ void StoreText(DescriptionRecord& record, FourCC code, std::string_view text) {
 }
 
 // Walks the top level up to the first LIST chunk, whatever its list type.
-bool ReachFirstList(DataFile& file) {
-  GuardedSeek(file, kRiffHeaderSize);
-  while (!GuardedEof(file)) {
-    IdleHook();
+bool ReachFirstList(runtime::DataFile& file) {
+  runtime::GuardedSeek(file, kRiffHeaderSize);
+  while (!runtime::GuardedEof(file)) {
+    runtime::IdleHook();
     ChunkHeader header;
     if (ReadChunkHeader(file, header) != HeaderRead::kWhole) return false;
     if (header.code == kListCode) return true;
-    IdleHook();
+    runtime::IdleHook();
     if (!SkipChunkData(file, header.size)) return false;
   }
   return false;
@@ -118,24 +118,24 @@ bool ReachFirstList(DataFile& file) {
 
 // Reads sub-chunks up to the end of the file (the list size does not bound them) or
 // the first one that cannot be read whole, which stores nothing.
-void ReadSubChunks(DataFile& file, DescriptionRecord& record) {
+void ReadSubChunks(runtime::DataFile& file, DescriptionRecord& record) {
   std::uint16_t status = 0;
-  while (!GuardedEof(file) && status == 0) {
-    IdleHook();
+  while (!runtime::GuardedEof(file) && status == 0) {
+    runtime::IdleHook();
     ChunkHeader header;
     if (ReadChunkHeader(file, header) != HeaderRead::kWhole || header.size < 0) {
-      GuardedIoResult();
+      runtime::GuardedIoResult();
       return;
     }
     if (header.size > kDataAreaSize) {  // stepped over whole, pad byte included
       SkipChunkData(file, header.size);
-      status = GuardedIoResult();
+      status = runtime::GuardedIoResult();
       continue;
     }
     std::array<char, kDataAreaSize> data{};  // fresh, so no earlier text can leak in
-    GuardedBlockRead(file, data.data(), static_cast<std::uint16_t>(header.size));
-    status = GuardedIoResult();
-    if (header.size & 1) GuardedSeek(file, GuardedFilePos(file) + 1);
+    runtime::GuardedBlockRead(file, data.data(), static_cast<std::uint16_t>(header.size));
+    status = runtime::GuardedIoResult();
+    if (header.size & 1) runtime::GuardedSeek(file, runtime::GuardedFilePos(file) + 1);
     if (status != 0) continue;  // cut short by the end of the file
     // The last byte is the terminator.
     const std::size_t length = header.size > 0 ? static_cast<std::size_t>(header.size) - 1 : 0;
@@ -172,12 +172,12 @@ void AppendTextChunk(const base::String255& name, std::string_view code, std::st
       text.substr(0, kDataAreaSize - 1), LetterRow::kMazovia, LetterRow::kWindows1250);
   data += '\0';
   const auto size = static_cast<std::int32_t>(data.size());
-  DataFile file;
+  runtime::DataFile file;
   OpenByName(file, name);
   SeekToEnd(file);
   WriteFourCC(file, MakeFourCC(code));
   WriteInt32(file, size);
-  GuardedBlockWrite(file, data.chars.data(), data.length);
+  runtime::GuardedBlockWrite(file, data.chars.data(), data.length);
   if (size & 1) WritePadByte(file);
   CloseAndDiscard(file);
 }
@@ -197,16 +197,16 @@ void WriteInfoList(const base::String255& name, const DescriptionRecord& record)
 }
 
 void ReadInfoList(const base::String255& name, DescriptionRecord& record) {
-  DataFile file;
+  runtime::DataFile file;
   OpenByName(file, name);
-  IdleHook();
-  GuardedSeek(file, 0);
-  IdleHook();
+  runtime::IdleHook();
+  runtime::GuardedSeek(file, 0);
+  runtime::IdleHook();
   if (ReadFourCC(file) == kRiffCode && ReachFirstList(file) && ReadFourCC(file) == kInfoCode)
     ReadSubChunks(file, record);
-  GuardedClose(file);
-  IdleHook();
-  LastFileError = GuardedIoResult();
+  runtime::GuardedClose(file);
+  runtime::IdleHook();
+  runtime::LastFileError = runtime::GuardedIoResult();
 }
 
 }  // namespace riff

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "riff/decimal.h"
-#include "riff/file_layer.h"
 #include "riff/file_names.h"
-#include "ui/dialogs.h"
+#include "runtime/decimal.h"
+#include "runtime/file_layer.h"
+#include "runtime/library_state.h"
 
 namespace soundfile {
 
@@ -90,46 +90,46 @@ base::String255 DatName(const base::String255& path) {
 }
 
 void WriteDatDescription(const SoundFileRecord& record, DescriptionRecord description) {
-  riff::TextFile file;
-  riff::GuardedAssignText(file, DatName(record.Path));
-  riff::GuardedRewriteText(file);
+  runtime::TextFile file;
+  runtime::GuardedAssignText(file, DatName(record.Path));
+  runtime::GuardedRewriteText(file);
   CueTimesToDescription(record, description);
-  riff::GuardedWriteLine(file, "Lit=");
+  runtime::GuardedWriteLine(file, "Lit=");
   ForEachDatField(description, [&](std::string_view name, const auto& field, bool written) {
     if (!written) return;
     base::String255 line(name);
     line += '=';
     line += field;
-    riff::GuardedWriteLine(file, line);
+    runtime::GuardedWriteLine(file, line);
   });
-  riff::GuardedCloseText(file);
-  const std::uint16_t code = riff::GuardedIoResult();
-  if (code != 0) ui::ShowErrorCode(static_cast<std::int16_t>(code), "", "");
+  runtime::GuardedCloseText(file);
+  const std::uint16_t code = runtime::GuardedIoResult();
+  if (code != 0) runtime::ErrorBoxHook(static_cast<std::int16_t>(code), "", "");
 }
 
 void ReadDatDescription(SoundFileRecord& record, DescriptionRecord& description) {
   const base::String255 name = DatName(record.Path);
   // The description is only ever read here, so read access is enough.
-  riff::EnterFileGuard();
+  runtime::EnterFileGuard();
   const bool exists = riff::FileReadable(name);
-  riff::LeaveFileGuard();
+  runtime::LeaveFileGuard();
   if (!exists) {
     description.icmt = "Nie ma opisu";
     return;
   }
-  riff::TextFile file;
-  riff::GuardedAssignText(file, name);
-  riff::GuardedResetText(file);
+  runtime::TextFile file;
+  runtime::GuardedAssignText(file, name);
+  runtime::GuardedResetText(file);
   base::String255 line;
   base::String255 key;
   base::String255 value;
-  while (!riff::GuardedEofText(file)) {
-    IdleHook();
-    riff::GuardedReadLine(file, line);
+  while (!runtime::GuardedEofText(file)) {
+    runtime::IdleHook();
+    runtime::GuardedReadLine(file, line);
     if (SplitDatLine(line, key, value)) StoreDatValue(description, key, value);
   }
-  riff::GuardedCloseText(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::GuardedCloseText(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
   DescriptionToCueTimes(description, record);
 }
 
@@ -242,7 +242,7 @@ TimeTexts SplitTimeText(std::string_view t, std::uint8_t format) {
 
 std::int32_t PartValue(std::string_view text) {
   std::int32_t value = 0;
-  riff::DecimalValue(text, value);  // not a number: 0
+  runtime::DecimalValue(text, value);  // not a number: 0
   return value;
 }
 
@@ -257,7 +257,7 @@ void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_
   if (millis_text.size() < 3) millis_text.append(3 - millis_text.size(), '0');  // ".5" is 500
   std::int32_t millis = 0;
   // Unreadable milliseconds make the whole text invalid rather than a wrong time.
-  if (in_millis && !riff::DecimalValue(millis_text, millis)) return;
+  if (in_millis && !runtime::DecimalValue(millis_text, millis)) return;
   const std::int32_t hours = PartValue(parts.hours);
   const std::int32_t minutes = PartValue(parts.minutes);
   const std::int32_t seconds = PartValue(parts.seconds);

@@ -9,7 +9,7 @@
 
 namespace soundfile {
 
-using riff::DataFile;
+using runtime::DataFile;
 
 std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last) {
   if (first > 16) {
@@ -50,28 +50,29 @@ FrameFormat DecodeFrameHeader(const std::array<std::uint8_t, 4>& bytes) {
 }
 
 // Moves the open file to the first frame header of the kind.
-void SeekFirstFrame(FileKind kind, const base::String255& path, DataFile& file) {
+void SeekFirstFrame(FileKind kind, const base::String255& path, runtime::DataFile& file) {
   if (kind == FileKind::kMpg || kind == FileKind::kMps) {
-    riff::GuardedSeek(file, kWavHeaderSize);
+    runtime::GuardedSeek(file, kWavHeaderSize);
   } else if (kind == FileKind::kNumbered) {
     // Without a "data" chunk the stream is taken from offset 0. The search needs only
     // read access; with the usual mode 2 a read-only file would be read from its
     // "RIFF" bytes and reported as fine.
     std::int32_t size = 0;
     std::int32_t position = 0;
-    const std::uint8_t mode = OpenMode;
+    const std::uint8_t mode = runtime::OpenMode;
     OpenMode = 0;
     riff::FindChunk(path, "data", size, position);
-    OpenMode = mode;
-    riff::GuardedSeek(file, position);
+    runtime::OpenMode = mode;
+    runtime::GuardedSeek(file, position);
   }
 }
 
-std::array<std::uint8_t, 4> ReadFrameHeader(FileKind kind, std::uint8_t key, DataFile& file) {
+std::array<std::uint8_t, 4> ReadFrameHeader(FileKind kind, std::uint8_t key,
+                                            runtime::DataFile& file) {
   std::array<std::uint8_t, 4> bytes{};  // bytes that cannot be read stay 0
   for (std::uint8_t& byte : bytes) {
-    IdleHook();
-    riff::GuardedBlockRead(file, &byte, 1);
+    runtime::IdleHook();
+    runtime::GuardedBlockRead(file, &byte, 1);
   }
   if (kind == FileKind::kMps)
     for (std::uint8_t& byte : bytes) MpsTransformByte(key, byte);
@@ -99,10 +100,10 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
     if (kind == FileKind::kMps)
       SplitMpsField(static_cast<std::int32_t>(header.Get32(kWavByteRateAt)), record);
   }
-  DataFile file;
-  riff::GuardedAssign(file, path);
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, path);
   OpenMode = 0;
-  riff::GuardedReset(file, 1);
+  runtime::GuardedReset(file, 1);
   OpenMode = 2;
   SeekFirstFrame(kind, path, file);
   const FrameFormat format = DecodeFrameHeader(ReadFrameHeader(kind, record.MpsKey, file));
@@ -120,11 +121,11 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   // count passes through single precision.
   const std::int32_t bytes = has_wav_header
                                  ? static_cast<std::int32_t>(header.Get32(kWavDataLengthAt))
-                                 : riff::GuardedFileSize(file);
-  record.DataWords = riff::GuardedTrunc(static_cast<float>(bytes / 2.0));
+                                 : runtime::GuardedFileSize(file);
+  record.DataWords = runtime::GuardedTrunc(static_cast<float>(bytes / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
-  riff::GuardedClose(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::GuardedClose(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
 
   if (with_description == 1) ReadMpegDescription(kind, record, path);
 }

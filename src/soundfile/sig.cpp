@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "riff/decimal.h"
 #include "riff/description.h"
-#include "riff/file_layer.h"
+#include "runtime/decimal.h"
+#include "runtime/file_layer.h"
 #include "soundfile/wav.h"
 
 namespace soundfile {
 
-using riff::DataFile;
+using runtime::DataFile;
 
 namespace {
 
@@ -30,39 +30,39 @@ void ForEachSigField(Description& d, Visit visit) {
   visit(700, d.ikey);
 }
 
-std::int32_t ReadNumber(DataFile& file, std::int32_t offset, std::uint16_t width) {
+std::int32_t ReadNumber(runtime::DataFile& file, std::int32_t offset, std::uint16_t width) {
   std::array<char, 8> text{};
-  riff::GuardedSeek(file, offset);
-  riff::GuardedBlockRead(file, text.data(), width);
+  runtime::GuardedSeek(file, offset);
+  runtime::GuardedBlockRead(file, text.data(), width);
   std::int32_t value = 0;
-  riff::DecimalValue(std::string_view(text.data(), width), value);  // not a number: 0
+  runtime::DecimalValue(std::string_view(text.data(), width), value);  // not a number: 0
   return value;
 }
 
 // A field as stored: a length byte, then the slot. A length beyond the field's capacity
 // (a damaged header) is cut to it.
 template <std::size_t N>
-void ReadStored(DataFile& file, std::int32_t offset, base::ShortString<N>& field) {
+void ReadStored(runtime::DataFile& file, std::int32_t offset, base::ShortString<N>& field) {
   std::array<char, N + 1> slot{};
-  riff::GuardedSeek(file, offset);
-  riff::GuardedBlockRead(file, slot.data(), static_cast<std::uint16_t>(slot.size()));
+  runtime::GuardedSeek(file, offset);
+  runtime::GuardedBlockRead(file, slot.data(), static_cast<std::uint16_t>(slot.size()));
   const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(slot[0]), N);
   field = std::string_view(slot.data() + 1, length);
 }
 
 template <std::size_t N>
-void WriteStored(DataFile& file, std::int32_t offset, const base::ShortString<N>& field) {
-  riff::GuardedSeek(file, offset);
-  riff::GuardedBlockWrite(file, &field.length, 1);
-  riff::GuardedBlockWrite(file, field.chars.data(), field.length);
+void WriteStored(runtime::DataFile& file, std::int32_t offset, const base::ShortString<N>& field) {
+  runtime::GuardedSeek(file, offset);
+  runtime::GuardedBlockWrite(file, &field.length, 1);
+  runtime::GuardedBlockWrite(file, field.chars.data(), field.length);
 }
 
-void WriteText(DataFile& file, std::string_view text) {
-  riff::GuardedBlockWrite(file, text.data(), static_cast<std::uint16_t>(text.size()));
+void WriteText(runtime::DataFile& file, std::string_view text) {
+  runtime::GuardedBlockWrite(file, text.data(), static_cast<std::uint16_t>(text.size()));
 }
 
 // The number right-aligned in `width` places, at most `width` characters, then LF.
-void WriteNumberLine(DataFile& file, std::int32_t value, std::size_t width) {
+void WriteNumberLine(runtime::DataFile& file, std::int32_t value, std::size_t width) {
   WriteText(file, base::NumberText(value, static_cast<int>(width)).substr(0, width) + "\n");
 }
 
@@ -78,11 +78,11 @@ void CreateSig(const SoundFileRecord& record) {
 }
 
 void ReadSig(SoundFileRecord& record, std::uint8_t /*with_description*/) {
-  DataFile file;
-  riff::GuardedAssign(file, record.Path);
-  riff::GuardedReset(file, 1);
-  IdleHook();
-  riff::GuardedSeek(file, 0);
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, record.Path);
+  runtime::GuardedReset(file, 1);
+  runtime::IdleHook();
+  runtime::GuardedSeek(file, 0);
   const std::int32_t channels = ReadNumber(file, 0, 2);
   record.Channels = OneOf(channels, std::array{1, 2, 8}) ? static_cast<std::uint16_t>(channels) : 2;
   const auto base_rate = static_cast<std::uint16_t>(ReadNumber(file, 3, 6));
@@ -93,7 +93,7 @@ void ReadSig(SoundFileRecord& record, std::uint8_t /*with_description*/) {
   record.SampleRate = static_cast<std::uint16_t>(static_cast<double>(record.BaseRate) /
                                                  static_cast<double>(record.RateDivisor));
   const std::int32_t words =
-      riff::GuardedTrunc(static_cast<float>(riff::GuardedFileSize(file) / 2.0));
+      runtime::GuardedTrunc(static_cast<float>(runtime::GuardedFileSize(file) / 2.0));
   record.Kind = FileKind::kSig;
   record.FormatTag = 1;
   record.HeaderWords = kSigHeaderSize / 2;
@@ -106,32 +106,32 @@ void ReadSig(SoundFileRecord& record, std::uint8_t /*with_description*/) {
     ForEachSigField(riff::CurrentDescription,
                     [&](std::int32_t offset, auto& field) { ReadStored(file, offset, field); });
   }
-  riff::GuardedClose(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::GuardedClose(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
   record.Title = riff::CurrentDescription.icmt;
 }
 
 void CompleteSig(const SoundFileRecord& record) {
-  DataFile file;
-  riff::GuardedAssign(file, record.Path);
-  riff::GuardedReset(file, 1);
-  riff::GuardedSeek(file, 0);
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, record.Path);
+  runtime::GuardedReset(file, 1);
+  runtime::GuardedSeek(file, 0);
   WriteNumberLine(file, record.Channels, 2);
-  riff::GuardedSeek(file, 3);
+  runtime::GuardedSeek(file, 3);
   WriteNumberLine(file, record.BaseRate, 6);
   WriteText(file, "   0\n   0\n");
-  riff::GuardedSeek(file, 20);
+  runtime::GuardedSeek(file, 20);
   WriteNumberLine(file, record.SampleRate != 0 ? record.RateDivisor : 1, 3);
   WriteText(file, "mod_1 \nmod_2 \nnb_blok\n");
-  riff::GuardedSeek(file, kTitleAt - 1);
+  runtime::GuardedSeek(file, kTitleAt - 1);
   WriteText(file, "\n" + std::string(63, ' '));
   WriteStored(file, kTitleAt, record.Title);
   if (SigDescriptionsEnabled)
     ForEachSigField(riff::CurrentDescription, [&](std::int32_t offset, const auto& field) {
       WriteStored(file, offset, field);
     });
-  riff::GuardedClose(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::GuardedClose(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
 }
 
 }  // namespace soundfile

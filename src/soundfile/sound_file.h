@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "base/short_string.h"
-#include "riff/file_layer.h"
-#include "riff/library_state.h"
+#include "runtime/file_layer.h"
+#include "runtime/library_state.h"
 
 namespace soundfile {
 
-using riff::IdleHook;
-using riff::LastFileError;
-using riff::OpenMode;
+using runtime::IdleHook;
+using runtime::LastFileError;
+using runtime::OpenMode;
 
 // The kind byte. A record may hold any other value; the dispatchers ignore it.
 enum class FileKind : std::uint8_t {

@@ -9,7 +9,7 @@
 
 namespace soundfile {
 
-using riff::DataFile;
+using runtime::DataFile;
 
 std::uint16_t WavHeader::Get16(std::size_t offset) const {
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -39,40 +39,40 @@ void WavHeader::PutTag(std::size_t offset, std::string_view tag) {
 }
 
 void ReadHeaderRecord(const base::String255& path, WavHeader& header) {
-  riff::EnterFileGuard();
-  DataFile file;
-  riff::GuardedAssign(file, path);
-  riff::GuardedReset(file, kWavHeaderSize);
-  IdleHook();
-  riff::GuardedSeek(file, 0);
-  IdleHook();
-  riff::GuardedBlockRead(file, header.bytes.data(), 1);
-  riff::GuardedClose(file);
-  IdleHook();
-  riff::LeaveFileGuard();
-  LastFileError = riff::GuardedIoResult();
+  runtime::EnterFileGuard();
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, path);
+  runtime::GuardedReset(file, kWavHeaderSize);
+  runtime::IdleHook();
+  runtime::GuardedSeek(file, 0);
+  runtime::IdleHook();
+  runtime::GuardedBlockRead(file, header.bytes.data(), 1);
+  runtime::GuardedClose(file);
+  runtime::IdleHook();
+  runtime::LeaveFileGuard();
+  runtime::LastFileError = runtime::GuardedIoResult();
 }
 
 void WriteHeaderRecord(const base::String255& path, const WavHeader& header) {
-  riff::EnterFileGuard();
-  DataFile file;
-  riff::GuardedAssign(file, path);
-  riff::GuardedReset(file, kWavHeaderSize);
-  riff::GuardedSeek(file, 0);
-  riff::GuardedBlockWrite(file, header.bytes.data(), 1);
-  riff::GuardedClose(file);
-  riff::LeaveFileGuard();
-  LastFileError = riff::GuardedIoResult();
+  runtime::EnterFileGuard();
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, path);
+  runtime::GuardedReset(file, kWavHeaderSize);
+  runtime::GuardedSeek(file, 0);
+  runtime::GuardedBlockWrite(file, header.bytes.data(), 1);
+  runtime::GuardedClose(file);
+  runtime::LeaveFileGuard();
+  runtime::LastFileError = runtime::GuardedIoResult();
 }
 
 void CreateZeroFile(const base::String255& path, std::uint16_t record_size, std::uint16_t records) {
   static constexpr std::array<std::uint8_t, 1024> kZeros{};
-  DataFile file;
-  riff::GuardedAssign(file, path);
-  riff::GuardedRewrite(file, record_size);
-  riff::GuardedBlockWrite(file, kZeros.data(), records);
-  riff::GuardedClose(file);
-  LastFileError = riff::GuardedIoResult();
+  runtime::DataFile file;
+  runtime::GuardedAssign(file, path);
+  runtime::GuardedRewrite(file, record_size);
+  runtime::GuardedBlockWrite(file, kZeros.data(), records);
+  runtime::GuardedClose(file);
+  runtime::LastFileError = runtime::GuardedIoResult();
 }
 
 void CreateWav(const SoundFileRecord& record) {
@@ -112,7 +112,7 @@ void FillFromHeader(SoundFileRecord& record, const WavHeader& header, std::int32
   record.RateDivisor = rate.divisor;
   record.HeaderWords = data_position / 2;
   // The word count passes through single precision, as the stored format has it.
-  record.DataWords = riff::GuardedTrunc(static_cast<float>(data_length / 2.0));
+  record.DataWords = runtime::GuardedTrunc(static_cast<float>(data_length / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
   record.StartWords = record.HeaderWords;
   record.BitRate = 1;
@@ -125,8 +125,8 @@ void ReadWav(SoundFileRecord& record, std::uint8_t with_description) {
   WavHeader header;
   ReadHeaderRecord(path, header);
   // A header that was read only in part is no header, whatever its bytes say.
-  if (LastFileError != 0) {
-    LastFileError = riff::kUnknownFormat;
+  if (runtime::LastFileError != 0) {
+    runtime::LastFileError = runtime::kUnknownFormat;
     return;
   }
   std::int32_t data_position = 0;
@@ -165,18 +165,18 @@ void CompleteWav(const SoundFileRecord& record) {
   const base::String255 path(record.Path);
   const WavHeader header = BuildWavHeader(record);
   WriteHeaderRecord(path, header);
-  if (LastFileError == 0) {
+  if (runtime::LastFileError == 0) {
     // Puts the data chunk's header where it really begins when the format chunk is
     // longer than 16 bytes.
-    DataFile file;
-    riff::GuardedAssign(file, path);
-    riff::GuardedReset(file, 1);
-    riff::GuardedSeek(
+    runtime::DataFile file;
+    runtime::GuardedAssign(file, path);
+    runtime::GuardedReset(file, 1);
+    runtime::GuardedSeek(
         file, static_cast<std::int32_t>(20u + static_cast<std::uint32_t>(record.FormatLength)));
-    riff::GuardedBlockWrite(file, header.bytes.data() + kWavDataTagAt, 4);
-    riff::GuardedBlockWrite(file, header.bytes.data() + kWavDataLengthAt, 4);
-    riff::GuardedClose(file);
-    LastFileError = riff::GuardedIoResult();
+    runtime::GuardedBlockWrite(file, header.bytes.data() + kWavDataTagAt, 4);
+    runtime::GuardedBlockWrite(file, header.bytes.data() + kWavDataLengthAt, 4);
+    runtime::GuardedClose(file);
+    runtime::LastFileError = runtime::GuardedIoResult();
   }
   riff::WriteInfoList(path, riff::CurrentDescription);
 }

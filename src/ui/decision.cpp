@@ -4,8 +4,8 @@
 #include "base/mazovia.h"
 #include "host/machine.h"
 #include "ui/button.h"
+#include "ui/decision.h"
 #include "ui/dialog_frame.h"
-#include "ui/dialogs.h"
 #include "ui/input.h"
 #include "ui/window.h"
 

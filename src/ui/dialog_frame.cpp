@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/machine.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
 #include "ui/window.h"
@@ -113,7 +113,7 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
 }
 
 void PollOperator() {
-  riff::IdleHook();
+  runtime::IdleHook();
   ClearEvent();
   PollEvent(PollMode::kWaiting);
   if (CurrentEvent.kind == kEventNone && host::keyboard().Exhausted()) {

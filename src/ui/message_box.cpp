@@ -4,11 +4,11 @@
 
 #include "base/mazovia.h"
 #include "host/machine.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 #include "ui/button.h"
 #include "ui/dialog_frame.h"
-#include "ui/dialogs.h"
 #include "ui/input.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -65,7 +65,7 @@ void ShowMessageBox(const BoxLook& look, const base::String255& text,
     PressButton(button);
     CloseWindow();
   }
-  riff::LastFileError = 0;
+  runtime::LastFileError = 0;
   ClearEvent();
 }
 

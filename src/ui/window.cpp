@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "host/machine.h"
-#include "platform/fatal.h"
-#include "platform/xms.h"
-#include "riff/library_state.h"
+#include "runtime/exit.h"
+#include "runtime/library_state.h"
+#include "runtime/xms.h"
 #include "ui/input.h"
 
 namespace ui {
@@ -32,21 +32,21 @@ void SetViewport(const Rect& r) {
 // closes, so that the picture still comes back.
 void CaptureStrip(WindowRecord& w, int i, int left, int right, int top, int bottom, bool idle) {
   auto step = [idle] {
-    if (idle) riff::IdleHook();
+    if (idle) runtime::IdleHook();
   };
   step();
   w.stripSize[i] = static_cast<std::uint16_t>(host::video().ImageSize(left, top, right, bottom));
   step();
   w.stripBuffer[i] = host::dos().Allocate(w.stripSize[i]);
-  if (!w.stripBuffer[i]) platform::HeapError();  // the run-time's heap error ends the program
+  if (!w.stripBuffer[i]) runtime::HeapError();  // the run-time's heap error ends the program
   step();
   host::video().GetImage(left, top, right, bottom, w.stripBuffer[i]);
   step();
-  if (platform::XmsAllocate(w.stripHandle[i], w.stripSize[i]) != platform::kXmsOk) return;
+  if (runtime::XmsAllocate(w.stripHandle[i], w.stripSize[i]) != runtime::kXmsOk) return;
   step();
-  if (platform::XmsCopyToXms(w.stripBuffer[i], w.stripHandle[i], 0, w.stripSize[i]) !=
-      platform::kXmsOk) {
-    platform::XmsFree(w.stripHandle[i]);
+  if (runtime::XmsCopyToXms(w.stripBuffer[i], w.stripHandle[i], 0, w.stripSize[i]) !=
+      runtime::kXmsOk) {
+    runtime::XmsFree(w.stripHandle[i]);
     return;
   }
   step();
@@ -76,23 +76,23 @@ void Capture(WindowRecord& w, int left, int right, int top, int bottom) {
 void RestoreStrip(WindowRecord& w, int i) {
   void*& block = w.stripBuffer[i];
   if (w.stripHandle[i] != 0) {
-    riff::IdleHook();
+    runtime::IdleHook();
     block = host::dos().Allocate(w.stripSize[i]);
-    if (!block) platform::HeapError();
-    riff::IdleHook();
+    if (!block) runtime::HeapError();
+    runtime::IdleHook();
     const bool copied =
-        platform::XmsCopyFromXms(w.stripHandle[i], 0, block, w.stripSize[i]) == platform::kXmsOk;
-    riff::IdleHook();
-    platform::XmsFree(w.stripHandle[i]);
+        runtime::XmsCopyFromXms(w.stripHandle[i], 0, block, w.stripSize[i]) == runtime::kXmsOk;
+    runtime::IdleHook();
+    runtime::XmsFree(w.stripHandle[i]);
     if (!copied) {
       host::dos().Free(block, w.stripSize[i]);
       block = nullptr;  // never put back bytes that were not the picture
     }
   }
   if (!block) return;
-  riff::IdleHook();
+  runtime::IdleHook();
   host::video().PutImage(w.areaLeft, w.stripTop[i], block, host::kCopyPut);
-  riff::IdleHook();
+  runtime::IdleHook();
   host::dos().Free(block, w.stripSize[i]);
   block = nullptr;
 }
@@ -170,20 +170,20 @@ void OpenWindow(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d,
 void CloseWindow() {
   if (windowDepth <= 0) return;
   FullScreenViewport();
-  riff::IdleHook();
+  runtime::IdleHook();
   MouseHideCursor();
   WindowRecord& w = WindowStack[windowDepth];
   const int strips = w.stripSize[1] != 0 ? 4 : 1;
   for (int i = 0; i < strips; ++i) RestoreStrip(w, i);
-  riff::IdleHook();
+  runtime::IdleHook();
   host::Viewport viewport = w.savedViewport;
   viewport.clip = true;
   host::video().SetViewport(viewport);
-  riff::IdleHook();
+  runtime::IdleHook();
   host::video().SetColour(w.savedColour);
-  riff::IdleHook();
+  runtime::IdleHook();
   MouseShowCursor();
-  riff::IdleHook();
+  runtime::IdleHook();
   --windowDepth;
 }
 

@@ -5,13 +5,15 @@
 
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/error_exit.h"
+#include "driver/run.h"
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
 #include "gtest/gtest.h"
-#include "platform/fatal.h"
-#include "platform/startup_directory.h"
-#include "riff/file_layer.h"
+#include "runtime/exit.h"
+#include "runtime/file_layer.h"
+#include "runtime/startup_directory.h"
 
 namespace {
 
@@ -37,9 +39,10 @@ class LoadTest : public ::testing::Test {
     fake_.dos().AddDirectory("C:\\AUDIO");
     fake_.dos().AddDirectory("C:\\ELSEWHERE");
     fake_.dos().ChangeDirectory("C:\\ELSEWHERE");
-    platform::StartupDirectory = "C:\\AUDIO";
+    runtime::StartupDirectory = "C:\\AUDIO";
     decoder::DecoderLibrary = {};
-    riff::OpenMode = 2;
+    runtime::OpenMode = 2;
+    driver::InstallProgramHooks();  // the fatal end leaves the screen as the program's does
   }
 
   // Runs LoadDecoderLibrary; the exit code when it ended the program, else -1.
@@ -93,7 +96,7 @@ TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
   EXPECT_EQ(library.load_result, 0);
   EXPECT_EQ(BootLog(), decoder::DecoderMemoryLine(block, 30210) + "\r\n");
   EXPECT_EQ(fake_.dos().OpenHandles(), 0);
-  EXPECT_EQ(riff::OpenMode, 2) << "the open mode in force came back";
+  EXPECT_EQ(runtime::OpenMode, 2) << "the open mode in force came back";
 }
 
 TEST_F(LoadTest, MemoryLineGivesStartAndEndInDecimal) {
@@ -165,7 +168,7 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
 
 TEST_F(LoadTest, ResetOfStreamZeroNotReadyEndsWithErrorNumberZero) {
   fakes::InstallScreenFakes(fake_.machine());
-  platform::InstallErrorExitProcedure();  // as the start-up diagnostics leave it
+  driver::InstallErrorExitProcedure();  // as the start-up diagnostics leave it
   fake_.dos().AddFile(kLibrary, Image(100));
   loader_->reset_result = 7;
   EXPECT_EQ(Load(), 0);

@@ -13,12 +13,13 @@
 
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/run.h"
 #include "driver/settings.h"
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
-#include "platform/startup_directory.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
+#include "runtime/startup_directory.h"
 #include "support/bytes.h"
 
 namespace {
@@ -75,8 +76,9 @@ class BatchTest : public ::testing::Test {
     fake_.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
     fake_.dos().AddDirectory("C:\\MP2");
     fake_.dos().AddDirectory("C:\\WAV");
-    platform::StartupDirectory = "C:\\RADIO";
+    runtime::StartupDirectory = "C:\\RADIO";
     driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
+    driver::InstallProgramHooks();
   }
 
   std::string Bytes(const std::string& name) { return fake_.dos().FileBytes(name).value_or(""); }
@@ -230,7 +232,7 @@ TEST_F(BatchTest, DeleteWavLeavesTheEnvelopesAndSoundsOncePerFile) {
   EXPECT_TRUE(Exists("C:\\WAV\\A.OBW"));
   EXPECT_TRUE(Exists("C:\\WAV\\B.OBW"));
   EXPECT_EQ(screen_.speaker->tones, Tones(2));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
 }
 
 TEST_F(BatchTest, ClosingCountIsRightAlignedInFour) {

@@ -6,7 +6,7 @@
 
 #include "base/mazovia.h"
 #include "driver/ini_test_support.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(IniReader, FindsTheKeyOfTheSection) {
     base::String255 value = "previous";
     driver::ReadIniValue("ORVAKONW.INI", "Konwersje", "KatZbWAV", value);
     EXPECT_EQ(value.view(), row.expected);
-    EXPECT_EQ(riff::IoResult(), 0);
+    EXPECT_EQ(runtime::IoResult(), 0);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
   }
 }
@@ -95,7 +95,7 @@ TEST(IniReader, MissingOrUnreadableFileGivesEmptyValueSilently) {
   fake.dos().FailCall(fakes::FakeDos::Call::kRead, 1, 5);
   driver::ReadIniValue("C:\\X.INI", "Konwersje", "KatZbWAV", value);
   EXPECT_TRUE(value.empty());
-  EXPECT_EQ(riff::IoResult(), 0);
+  EXPECT_EQ(runtime::IoResult(), 0);
   EXPECT_TRUE(fake.console().log.empty());
   EXPECT_EQ(fake.dos().OpenHandles(), 0);
 }

@@ -13,9 +13,9 @@
 #include "driver/settings.h"
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_screen.h"
-#include "platform/fatal.h"
-#include "platform/startup_directory.h"
-#include "riff/library_state.h"
+#include "runtime/exit.h"
+#include "runtime/library_state.h"
+#include "runtime/startup_directory.h"
 #include "soundfile/sound_file.h"
 #include "ui/input.h"
 
@@ -43,7 +43,7 @@ class RunProgramTest : public ::testing::Test {
     screen_.vectors->table = before_;
     screen_.keyboard->ends = true;  // no operator: a waiting dialog takes Enter
     fake_.machine().decoder_loader = std::make_unique<fakes::FakeDecoderLoader>();
-    platform::ExitProc = nullptr;
+    runtime::ExitProc = nullptr;
   }
 
   // Runs the program; the fake's Exit ends it with ProcessExit.
@@ -68,7 +68,7 @@ class RunProgramTest : public ::testing::Test {
     EXPECT_EQ(screen_.mouse->handler, nullptr);
     EXPECT_EQ(screen_.mouse->restored, screen_.mouse->state);
     EXPECT_FALSE(screen_.video->Started());
-    EXPECT_EQ(platform::ExitProc, nullptr);
+    EXPECT_EQ(runtime::ExitProc, nullptr);
   }
 
   fakes::FakeMachine fake_;
@@ -84,7 +84,7 @@ TEST_F(RunProgramTest, NormalEndPutsEverythingBackInTheStartupDirectory) {
                       IniText({"[Nazwa programu]", "Nazwa=ORVAKONWERTER", "[Konwersje]",
                                "KatZbMPG=C:\\AUDIO", "KatZbWAV=PROGRAM", "CzyOpusc=1"}));
   ASSERT_EQ(fake_.dos().ChangeDirectory("C:\\SRV\\RADIO"), 0);
-  riff::IdleHook = SomeIdleWork;
+  runtime::IdleHook = SomeIdleWork;
   soundfile::SigDescriptionsEnabled = true;
 
   EXPECT_EQ(RunToExit(), 0);
@@ -92,8 +92,8 @@ TEST_F(RunProgramTest, NormalEndPutsEverythingBackInTheStartupDirectory) {
   EXPECT_TRUE(fake_.dos().upper_memory_link);
   EXPECT_FALSE(fake_.dos().ctrl_break) << "not switched back on at the end";
   EXPECT_FALSE(soundfile::SigDescriptionsEnabled);
-  EXPECT_EQ(riff::IdleHook, &riff::NoIdle);
-  EXPECT_EQ(platform::StartupDirectory.view(), "C:\\SRV\\RADIO");
+  EXPECT_EQ(runtime::IdleHook, &runtime::NoIdle);
+  EXPECT_EQ(runtime::StartupDirectory.view(), "C:\\SRV\\RADIO");
   EXPECT_EQ(driver::Settings.Mp2Directory.view(), "C:\\AUDIO");
   const host::RgbColour grey = screen_.video->PaletteEntry(5);
   EXPECT_EQ(grey.r, 162);
@@ -119,7 +119,7 @@ TEST_F(RunProgramTest, NormalEndPutsEverythingBackInTheStartupDirectory) {
 TEST_F(RunProgramTest, RootIsHeldAsDriveAndColonAndHoldsTheBootLog) {
   fake_.dos().AddFile("C:\\DAZ_ADE2.BIN", "image");  // starts in C:\ with no INI file
   EXPECT_EQ(RunToExit(), 0);
-  EXPECT_EQ(platform::StartupDirectory.view(), "C:");
+  EXPECT_EQ(runtime::StartupDirectory.view(), "C:");
   EXPECT_EQ(driver::Settings.WavDirectory.view(), "C:");
   EXPECT_TRUE(
       driver_test::ConsoleShows(fake_.console(), "Nie odnaleziono zbioru konfiguracyjnego"));

@@ -7,7 +7,7 @@
 
 #include "driver/ini.h"
 #include "driver/ini_test_support.h"
-#include "platform/startup_directory.h"
+#include "runtime/startup_directory.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class SettingsTest : public testing::Test {
     fake.dos().AddDirectory("C:\\AUDIO");
     fake.dos().AddDirectory("C:\\RADIO\\WAV");
     ASSERT_EQ(fake.dos().ChangeDirectory("C:\\RADIO"), 0);
-    platform::StartupDirectory = "C:\\RADIO";
+    runtime::StartupDirectory = "C:\\RADIO";
   }
   // Runs ReadSettings on an INI that names the converter, followed by the lines.
   void ReadWith(std::initializer_list<std::string_view> konwersje) {

@@ -7,12 +7,12 @@
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
-#include "host/png_writer.h"
-#include "platform/graphics.h"
+#include "host/emulation/png_file.h"
 #include "program_run.h"
 #include "support/bytes.h"
 #include "ui/button.h"
 #include "ui/drawing.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
 
 namespace {
@@ -94,10 +94,10 @@ class ReferenceScreen {
   ReferenceScreen() {
     screen_ = fakes::InstallScreenFakes(fake_.machine(), {.mouse = false});
     ui::Mouse = {};
-    EXPECT_EQ(platform::StartGraphics(), host::kGraphOk);
-    platform::SetButtonGrey();
+    EXPECT_EQ(ui::StartGraphics(), host::kGraphOk);
+    ui::SetButtonGrey();
   }
-  ~ReferenceScreen() { platform::RestoreGlyphVector(); }
+  ~ReferenceScreen() { ui::RestoreGlyphVector(); }
 
   // The text in white with its shadow, over colour `under`, compared up to `right`.
   void Text(int x, int y, const base::String255& text, int under, int right = 639) {

@@ -13,9 +13,9 @@
 #include <deque>
 #include <vector>
 
-#include "host/framebuffer.h"
+#include "host/emulation/framebuffer.h"
+#include "host/emulation/xms_memory.h"
 #include "host/machine.h"
-#include "host/xms_memory.h"
 
 namespace fakes {
 

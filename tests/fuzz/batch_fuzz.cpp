@@ -16,9 +16,10 @@
 #include "fuzz_machine.h"
 #include "fuzz_target.h"
 #include "host/key_mapping.h"
-#include "platform/startup_directory.h"
-#include "riff/library_state.h"
 #include "riff_check.h"
+#include "runtime/file_layer.h"
+#include "runtime/library_state.h"
+#include "runtime/startup_directory.h"
 
 namespace {
 
@@ -148,10 +149,10 @@ ZARYSEK_FUZZ_TARGET(batch) {
         for (std::size_t i = 0; i < parts[4].size() && i < 16; ++i)
           machine.screen().keyboard->keys.push_back(KeyOf(static_cast<std::uint8_t>(parts[4][i])));
         host::dos().ChangeDirectory("C:\\RADIO");
-        platform::StartupDirectory = "C:\\RADIO";
+        runtime::StartupDirectory = "C:\\RADIO";
         driver::Settings = {wav_directory, "C:\\MP2", (flag & 1) != 0, (flag & 2) != 0};
-        riff::IdleHook = riff::NoIdle;
-        riff::OpenMode = 2;
+        runtime::IdleHook = runtime::NoIdle;
+        runtime::OpenMode = 2;
 
         driver::RunBatch();
 

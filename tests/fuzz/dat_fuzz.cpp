@@ -48,11 +48,11 @@ std::string ReadDat() {
   soundfile::FillSoundFileDefaults(record, soundfile::kSigDefaults);
   record.Path = "C:\\A.MP2";
   riff::DescriptionRecord description;
-  riff::LastFileError = 0;
+  runtime::LastFileError = 0;
   soundfile::ReadDatDescription(record, description);
   for (const std::int32_t cue : record.CueTimes)
     Expect(IsTime(cue, 4), "a .DAT gave a cue time that is no time: " + std::to_string(cue));
-  return std::to_string(riff::LastFileError) + "\n" + fuzz::Describe(record) +
+  return std::to_string(runtime::LastFileError) + "\n" + fuzz::Describe(record) +
          fuzz::Describe(description);
 }
 
@@ -71,7 +71,7 @@ void RoundTrip(fuzz::Reader& reader) {
   read_record.CueTimes.fill(12345);
   riff::DescriptionRecord read;
   soundfile::ReadDatDescription(read_record, read);
-  Expect(riff::LastFileError == 0, "a written .DAT does not read back");
+  Expect(runtime::LastFileError == 0, "a written .DAT does not read back");
   Expect(read_record.CueTimes == record.CueTimes, "cue times do not read back from a .DAT");
   riff::DescriptionRecord expected = written;
   soundfile::CueTimesToDescription(record, expected);

@@ -9,9 +9,9 @@
 #include "fakes/fake_dos.h"
 #include "fakes/simple_fakes.h"
 #include "fuzz_target.h"
-#include "host/linux_dos.h"
-#include "platform/graphics.h"
-#include "platform/xms.h"
+#include "host/linux/linux_dos.h"
+#include "runtime/xms.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
 #include "ui/window.h"
 
@@ -113,13 +113,13 @@ FuzzMachine::FuzzMachine(DosKind kind, bool with_screen)
   ui::Mouse = {};
   ui::CurrentEvent = {};
   ui::windowDepth = 0;
-  platform::XmsInit();
-  if (platform::StartGraphics() != host::kGraphOk) Fail("the fake screen does not start");
+  runtime::XmsInit();
+  if (ui::StartGraphics() != host::kGraphOk) Fail("the fake screen does not start");
   ui::MouseStartup();
 }
 
 FuzzMachine::~FuzzMachine() {
-  if (screen_.video) platform::RestoreGlyphVector();
+  if (screen_.video) ui::RestoreGlyphVector();
 }
 
 void FuzzMachine::AddFile(std::string_view name, std::string_view bytes) {

@@ -7,8 +7,8 @@
 #include "driver/settings.h"
 #include "fuzz_machine.h"
 #include "fuzz_target.h"
-#include "platform/startup_directory.h"
 #include "riff/file_names.h"
+#include "runtime/startup_directory.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool UpperCase(const base::String255& text) {
 }
 
 void CheckDirectory(const base::String255& directory) {
-  if (directory == platform::StartupDirectory.view()) return;
+  if (directory == runtime::StartupDirectory.view()) return;
   base::String255 copy = directory;
   Expect(riff::DirectoryExists(copy),
          "a directory setting that does not exist: " + directory.str());
@@ -53,7 +53,7 @@ ZARYSEK_FUZZ_TARGET(ini) {
   fuzz::OnBothMachines({"C:\\RADIO", "C:\\WAV", "C:\\MP2"}, {{"C:\\RADIO\\ORVAKONW.INI", parts[0]}},
                        true, [&](fuzz::FuzzMachine&) {
                          host::dos().ChangeDirectory("C:\\RADIO");
-                         platform::StartupDirectory = "C:\\RADIO";
+                         runtime::StartupDirectory = "C:\\RADIO";
                          driver::ReadSettings();
                          const driver::SettingsRecord& s = driver::Settings;
                          Expect(host::dos().CurrentDirectory() == "C:\\RADIO",

@@ -22,7 +22,7 @@ std::string ReadEveryKind() {
     soundfile::SoundFileRecord record;
     soundfile::FillSoundFileDefaults(record, soundfile::kSigDefaults);
     record.Path = name;
-    riff::LastFileError = 0;
+    runtime::LastFileError = 0;
     soundfile::ReadSoundFile(record, 1);
     fuzz::ExpectRatesInSet(record, name);
     Expect(record.Channels == 1 || record.Channels == 2, "MPEG channels outside 1, 2");
@@ -30,7 +30,7 @@ std::string ReadEveryKind() {
                std::find(soundfile::BitRateTable.begin(), soundfile::BitRateTable.end(),
                          record.BitRate) != soundfile::BitRateTable.end(),
            "a bit rate no MPEG row has: " + std::to_string(record.BitRate));
-    out += std::to_string(riff::LastFileError) + "\n" + fuzz::Describe(record) +
+    out += std::to_string(runtime::LastFileError) + "\n" + fuzz::Describe(record) +
            fuzz::Describe(riff::CurrentDescription);
   }
   return out;

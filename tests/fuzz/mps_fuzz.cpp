@@ -20,12 +20,12 @@ std::string ReadAny() {
   soundfile::SoundFileRecord record;
   soundfile::FillSoundFileDefaults(record, soundfile::kSigDefaults);
   record.Path = "C:\\A.MPS";
-  riff::LastFileError = 0;
+  runtime::LastFileError = 0;
   soundfile::ReadSoundFile(record, 1);
   fuzz::ExpectRatesInSet(record, "MPS");
   Expect(record.Channels == 1 || record.Channels == 2, "MPS channels outside 1, 2");
   Expect(record.HeaderWords == 22, "an MPS stream that does not start at 44");
-  return std::to_string(riff::LastFileError) + "\n" + fuzz::Describe(record) +
+  return std::to_string(runtime::LastFileError) + "\n" + fuzz::Describe(record) +
          fuzz::Describe(riff::CurrentDescription);
 }
 
@@ -59,12 +59,12 @@ void RoundTrip(fuzz::Reader& reader) {
   host::dos().Close(handle);
   riff::CurrentDescription = description;
   soundfile::CompleteSoundFile(record);
-  Expect(riff::LastFileError == 0, "an MPS file could not be completed");
+  Expect(runtime::LastFileError == 0, "an MPS file could not be completed");
 
   soundfile::SoundFileRecord read;
   read.Path = record.Path;
   soundfile::ReadSoundFile(read, 1);
-  Expect(riff::LastFileError == 0, "a completed MPS does not read back");
+  Expect(runtime::LastFileError == 0, "a completed MPS does not read back");
   Expect(read.MpsValue == record.MpsValue && read.MpsKey == record.MpsKey &&
              read.DataWords == record.DataWords,
          "a completed MPS reads back another key or length: " + fuzz::Describe(read));

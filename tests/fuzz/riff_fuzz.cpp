@@ -8,8 +8,8 @@
 #include "fuzz_target.h"
 #include "riff/chunks.h"
 #include "riff/info_list.h"
-#include "riff/library_state.h"
 #include "riff_check.h"
+#include "runtime/library_state.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ std::string Walk() {
     std::int32_t position = -7;
     riff::FindChunk(kName, code, size, position);
     out += std::string(" ") + code + " " + std::to_string(size) + " " + std::to_string(position) +
-           " " + std::to_string(riff::LastFileError);
+           " " + std::to_string(runtime::LastFileError);
   }
   riff::DescriptionRecord read;
   riff::ReadInfoList(kName, read);
-  return out + " " + std::to_string(riff::LastFileError) + "\n" + fuzz::Describe(read);
+  return out + " " + std::to_string(runtime::LastFileError) + "\n" + fuzz::Describe(read);
 }
 
 std::string FileBytes() {
@@ -43,7 +43,7 @@ void CheckRoundTrip(const riff::DescriptionRecord& written, std::size_t grown_fr
          "a description made the file ill-formed: " + fuzz::RiffProblem(bytes));
   riff::DescriptionRecord read;
   riff::ReadInfoList(kName, read);
-  Expect(riff::LastFileError == 0, "a written description does not read back");
+  Expect(runtime::LastFileError == 0, "a written description does not read back");
   for (const fuzz::DescriptionField& field : fuzz::DescriptionFields()) {
     const std::string expected =
         fuzz::ReadFromInfoList(field.name) ? fuzz::ThroughInfoList(field.get(written)) : "";
@@ -63,7 +63,7 @@ ZARYSEK_FUZZ_TARGET(riff) {
     any_text = any_text || !field.get(description).empty();
 
   fuzz::OnBothMachines({}, {{kName.str(), parts[0]}}, false, [&](fuzz::FuzzMachine&) {
-    riff::OpenMode = 2;
+    runtime::OpenMode = 2;
     std::string out = Walk();
     const bool was_riff = parts[0].size() >= 12 && parts[0].starts_with("RIFF");
     riff::WriteInfoList(kName, description);
@@ -86,7 +86,7 @@ ZARYSEK_FUZZ_TARGET(riff) {
                             "data" + le32(6) + "abcdef";
   fuzz::FuzzMachine machine(fuzz::DosKind::kFake);
   machine.AddFile(kName, clean);
-  riff::OpenMode = 2;
+  runtime::OpenMode = 2;
   riff::WriteInfoList(kName, description);
   CheckRoundTrip(description, any_text ? clean.size() : 0);
 }

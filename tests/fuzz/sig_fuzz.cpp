@@ -29,7 +29,7 @@ std::string ReadAny() {
          "SIG sampling rate is not base rate / divisor");
   Expect(record.HeaderWords == 512 && record.TotalWords == record.HeaderWords + record.DataWords,
          "SIG word counts do not add up");
-  return std::to_string(riff::LastFileError) + "\n" + fuzz::Describe(record) +
+  return std::to_string(runtime::LastFileError) + "\n" + fuzz::Describe(record) +
          fuzz::Describe(riff::CurrentDescription);
 }
 
@@ -56,11 +56,11 @@ void RoundTrip(fuzz::Reader& reader) {
   soundfile::CreateSoundFile(record);
   riff::CurrentDescription = description;
   soundfile::CompleteSoundFile(record);
-  Expect(riff::LastFileError == 0, "a SIG header could not be completed");
+  Expect(runtime::LastFileError == 0, "a SIG header could not be completed");
   soundfile::SoundFileRecord read;
   read.Path = record.Path;
   soundfile::ReadSoundFile(read, 1);
-  Expect(riff::LastFileError == 0, "a completed SIG header does not read back");
+  Expect(runtime::LastFileError == 0, "a completed SIG header does not read back");
   Expect(read.Channels == record.Channels && read.BaseRate == record.BaseRate &&
              read.RateDivisor == record.RateDivisor && read.SampleRate == record.SampleRate &&
              read.DataWords == 0,

@@ -7,7 +7,7 @@
 
 #include "fuzz_target.h"
 #include "host/key_mapping.h"
-#include "host/terminal_keys.h"
+#include "host/linux/terminal_keys.h"
 
 namespace {
 

@@ -23,16 +23,16 @@ std::string ReadAny(std::uint8_t with_description) {
   soundfile::FillSoundFileDefaults(record, soundfile::kSigDefaults);
   record.Path = "C:\\A.WAV";
   const soundfile::SoundFileRecord before = record;
-  riff::LastFileError = 0;
+  runtime::LastFileError = 0;
   soundfile::ReadSoundFile(record, with_description);
-  if (riff::LastFileError == riff::kUnknownFormat) {
+  if (runtime::LastFileError == runtime::kUnknownFormat) {
     fuzz::ExpectSame(fuzz::Describe(record), fuzz::Describe(before),
                      "an unknown WAV format changed the record");
   } else {
     Expect(record.Kind == soundfile::FileKind::kWav, "a WAV read as another kind");
     fuzz::ExpectRatesInSet(record, "WAV");
   }
-  return std::to_string(riff::LastFileError) + "\n" + fuzz::Describe(record) +
+  return std::to_string(runtime::LastFileError) + "\n" + fuzz::Describe(record) +
          fuzz::Describe(riff::CurrentDescription);
 }
 
@@ -58,14 +58,14 @@ void RoundTrip(fuzz::Reader& reader) {
   host::dos().Close(handle);
   riff::CurrentDescription = description;
   soundfile::CompleteSoundFile(record);
-  Expect(riff::LastFileError == 0, "a WAV could not be completed");
+  Expect(runtime::LastFileError == 0, "a WAV could not be completed");
   const std::string problem = fuzz::WavProblem(machine.Bytes("C:\\B.WAV"));
   Expect(problem.empty(), "a completed WAV is ill-formed: " + problem);
 
   soundfile::SoundFileRecord read;
   read.Path = record.Path;
   soundfile::ReadSoundFile(read, 1);
-  Expect(riff::LastFileError == 0, "a completed WAV does not read back");
+  Expect(runtime::LastFileError == 0, "a completed WAV does not read back");
   Expect(read.Channels == record.Channels && read.SampleRate == record.SampleRate &&
              read.DataWords == record.DataWords && read.HeaderWords == 22 && read.FormatTag == 1 &&
              read.BitsPerSample == 16,

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fakes/fake_machine.h"
-#include "riff/library_state.h"
 #include "riff_bytes.h"
+#include "runtime/library_state.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ constexpr const char* kName = "C:\\TAKE.WAV";
 class ChunksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    riff::IoResult();
-    riff::LastFileError = 0;
+    runtime::IoResult();
+    runtime::LastFileError = 0;
   }
   void TearDown() override {
-    EXPECT_EQ(riff::IoResult(), 0) << "an operation left an error pending";
+    EXPECT_EQ(runtime::IoResult(), 0) << "an operation left an error pending";
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
-    EXPECT_EQ(riff::FileGuardDepth(), 0);
+    EXPECT_EQ(runtime::FileGuardDepth(), 0);
   }
   void Put(const std::string& bytes) { fake.dos().AddFile(kName, bytes); }
   std::string Bytes() { return fake.dos().FileBytes(kName).value_or("<missing>"); }
@@ -127,7 +127,7 @@ TEST_F(ChunksTest, DamagedSizesEndTheWalks) {
       {"largest size", Riff(ChunkWithSize("big ", std::numeric_limits<std::int32_t>::max(), "ab")),
        0},
       {"past the end", Riff(ChunkWithSize("big ", 1000, "ab") + info), 0},
-      {"cut header", Cut(Riff(Chunk("fmt ", "abcd") + "data" + Le32(2)), 2), riff::kIoShortRead},
+      {"cut header", Cut(Riff(Chunk("fmt ", "abcd") + "data" + Le32(2)), 2), runtime::kIoShortRead},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +137,7 @@ TEST_F(ChunksTest, DamagedSizesEndTheWalks) {
     riff::FindChunk(kName, "data", size, position);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(position, 88);
-    EXPECT_EQ(riff::LastFileError, c.find_error);
+    EXPECT_EQ(runtime::LastFileError, c.find_error);
 
     riff::RemoveInfoList(kName);
     const std::string after = Bytes();
@@ -154,7 +154,7 @@ TEST_F(ChunksTest, FindChunkStepsOverOddChunksAndTheTopLevelOnly) {
   riff::FindChunk(kName, "data", size, position);
   EXPECT_EQ(size, 5);
   EXPECT_EQ(position, static_cast<std::int32_t>(bytes.find("12345")));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
 
   size = position = -5;
   riff::FindChunk(kName, "odd", size, position);  // "odd " is there; a 3-character code is not
@@ -169,23 +169,23 @@ TEST_F(ChunksTest, FindChunkOnOtherFilesChangesNothing) {
   riff::FindChunk(kName, "data", size, position);
   EXPECT_EQ(size, 7);
   EXPECT_EQ(position, 9);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
 
   riff::FindChunk("C:\\MISSING.WAV", "data", size, position);
   EXPECT_EQ(size, 7);
   EXPECT_EQ(position, 9);
-  EXPECT_NE(riff::LastFileError, 0);
+  EXPECT_NE(runtime::LastFileError, 0);
 }
 
 TEST_F(ChunksTest, FindChunkReadsAReadOnlyFileWithReadOnlyOpenMode) {
   Put(Riff(Chunk("data", "ab")));
   fake.dos().SetReadOnly(kName);
-  riff::OpenMode = 0;
+  runtime::OpenMode = 0;
   std::int32_t size = 0;
   std::int32_t position = 0;
   riff::FindChunk(kName, "data", size, position);
-  riff::OpenMode = 2;
-  EXPECT_EQ(riff::LastFileError, 0);
+  runtime::OpenMode = 2;
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(size, 2);
   EXPECT_EQ(position, 20);
 }

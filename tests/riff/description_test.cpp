@@ -7,7 +7,7 @@
 
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ class DescriptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     idle_calls = 0;
-    riff::IdleHook = CountIdle;
+    runtime::IdleHook = CountIdle;
   }
-  void TearDown() override { riff::IdleHook = riff::NoIdle; }
+  void TearDown() override { runtime::IdleHook = runtime::NoIdle; }
   fakes::FakeMachine fake;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fakes/fake_machine.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ TEST(FileExtension, TakesTheLastDotOfTheNamePart) {
 class FileTests : public testing::Test {
  protected:
   void SetUp() override {
-    riff::OpenMode = 2;
+    runtime::OpenMode = 2;
     fake.dos().AddFile("C:\\DATA\\RW.INI", "x");
     fake.dos().AddFile("C:\\DATA\\RO.INI", "x");
     fake.dos().SetReadOnly("C:\\DATA\\RO.INI");
     fake.dos().AddDirectory("C:\\DATA\\SUB.DIR");
   }
-  void TearDown() override { riff::OpenMode = 2; }
+  void TearDown() override { runtime::OpenMode = 2; }
   fakes::FakeMachine fake;
 };
 
@@ -65,26 +65,26 @@ TEST_F(FileTests, ExistsNeedsWriteAccessReadableNeedsRead) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(riff::FileExists(row.file), row.exists);
     EXPECT_EQ(riff::FileReadable(row.file), row.readable);
-    EXPECT_EQ(riff::OpenMode, 2);
-    EXPECT_EQ(riff::IoResult(), 0);
+    EXPECT_EQ(runtime::OpenMode, 2);
+    EXPECT_EQ(runtime::IoResult(), 0);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
   }
 }
 
 TEST_F(FileTests, ExistsUsesTheCurrentOpenModeAndClearsPendingErrors) {
-  riff::OpenMode = 0;
+  runtime::OpenMode = 0;
   EXPECT_TRUE(riff::FileExists("C:\\DATA\\RO.INI"));
-  EXPECT_EQ(riff::OpenMode, 0);
+  EXPECT_EQ(runtime::OpenMode, 0);
 
-  riff::DataFile missing;
-  riff::Assign(missing, "C:\\DATA\\NONE.INI");
-  riff::Reset(missing, 1);  // leaves 2 pending
+  runtime::DataFile missing;
+  runtime::Assign(missing, "C:\\DATA\\NONE.INI");
+  runtime::Reset(missing, 1);  // leaves 2 pending
   EXPECT_TRUE(riff::FileExists("C:\\DATA\\RW.INI"));
-  EXPECT_EQ(riff::IoResult(), 0);
+  EXPECT_EQ(runtime::IoResult(), 0);
 
   fake.dos().FailCall(fakes::FakeDos::Call::kClose, 1, 6);
   EXPECT_FALSE(riff::FileExists("C:\\DATA\\RW.INI")) << "a failing close counts";
-  EXPECT_EQ(riff::IoResult(), 0);
+  EXPECT_EQ(runtime::IoResult(), 0);
 }
 
 TEST_F(FileTests, DirectoryExistsRestoresTheCurrentDirectory) {

@@ -11,9 +11,9 @@
 
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
-#include "riff/file_layer.h"
-#include "riff/library_state.h"
 #include "riff_bytes.h"
+#include "runtime/file_layer.h"
+#include "runtime/library_state.h"
 
 namespace {
 
@@ -116,13 +116,13 @@ std::vector<SubChunk> ParseInfo(const std::string& file, std::size_t list_at) {
 class InfoListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    riff::IoResult();
-    riff::LastFileError = 0;
+    runtime::IoResult();
+    runtime::LastFileError = 0;
   }
   void TearDown() override {
-    EXPECT_EQ(riff::IoResult(), 0);
+    EXPECT_EQ(runtime::IoResult(), 0);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
-    EXPECT_EQ(riff::FileGuardDepth(), 0);
+    EXPECT_EQ(runtime::FileGuardDepth(), 0);
   }
   void Put(const std::string& bytes) { fake.dos().AddFile(kName, bytes); }
   std::string Bytes() { return fake.dos().FileBytes(kName).value_or("<missing>"); }
@@ -209,7 +209,7 @@ TEST_F(InfoListTest, EveryFieldIsWrittenInOrderAndReadBackWhereItShould) {
 
   DescriptionRecord read;
   riff::ReadInfoList(kName, read);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   for (const Row& row : kWriteOrder) {
     SCOPED_TRACE(row.code);
     EXPECT_EQ(FieldText(read, row.field), row.read ? Sample(row.field, false) : "");
@@ -279,7 +279,7 @@ TEST_F(InfoListTest, ReadingTakesWhatTheFileHoldsAndSurvivesDamage) {
     DescriptionRecord record;
     record.icmt = record.itin = record.itmx = "keep";
     riff::ReadInfoList(kName, record);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(record.icmt, c.icmt);
     EXPECT_EQ(record.ikey, c.ikey);
     EXPECT_EQ(record.itin, c.itin);
@@ -292,7 +292,7 @@ TEST_F(InfoListTest, ReadingAMissingFileChangesNothingAndReportsIt) {
   DescriptionRecord record;
   record.icmt = "keep";
   riff::ReadInfoList("C:\\MISSING.WAV", record);
-  EXPECT_NE(riff::LastFileError, 0);
+  EXPECT_NE(runtime::LastFileError, 0);
   EXPECT_EQ(record.icmt, "keep");
 }
 

@@ -77,7 +77,7 @@ TEST_F(DatTest, LinesAreSplitLikeIniLines) {
     SCOPED_TRACE(row.file);
     SoundFileRecord r = Marked(kSound);
     EXPECT_EQ(row.field(ReadDat(row.file, r)), row.expected);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
   }
 }
 
@@ -92,12 +92,12 @@ TEST_F(DatTest, CueTimesFollowTheTimeLines) {
 
 TEST_F(DatTest, MissingFileOnlySetsTheTitle) {
   SoundFileRecord r = Marked(kSound);
-  riff::LastFileError = 77;
+  runtime::LastFileError = 77;
   DescriptionRecord d;
   soundfile::ReadDatDescription(r, d);
   EXPECT_EQ(d.icmt, "Nie ma opisu");
   EXPECT_EQ(r.CueTimes[0], 1234);
-  EXPECT_EQ(riff::LastFileError, 77);
+  EXPECT_EQ(runtime::LastFileError, 77);
 }
 
 TEST_F(DatTest, ReadOnlyFileIsRead) {
@@ -115,7 +115,7 @@ TEST_F(DatTest, ReadErrorEndsReadingAndIsKept) {
   SoundFileRecord r = Marked(kSound);
   DescriptionRecord d;
   soundfile::ReadDatDescription(r, d);
-  EXPECT_EQ(riff::LastFileError, 5);
+  EXPECT_EQ(runtime::LastFileError, 5);
   EXPECT_EQ(d.icmt, "");
 }
 
@@ -153,7 +153,7 @@ TEST_F(DatTest, WrittenDescriptionReadsBackExceptTheDate) {
   SoundFileRecord back = Marked(kSound);
   DescriptionRecord d;
   soundfile::ReadDatDescription(back, d);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(d.icmt, "Ala ma kota");
   EXPECT_EQ(d.iaut, "Autor");
   EXPECT_EQ(d.iktg, "K1");

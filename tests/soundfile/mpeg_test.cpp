@@ -21,9 +21,9 @@ class MpegTest : public SoundFileTest {
     fake.dos().Delete(name);
     fake.dos().AddFile(name, bytes);
     SoundFileRecord record = Marked(name);
-    riff::OpenMode = 0;  // as ReadSoundFile runs it
+    runtime::OpenMode = 0;  // as ReadSoundFile runs it
     soundfile::ReadMpeg(kind, record, with_description);
-    EXPECT_EQ(riff::OpenMode, 2);
+    EXPECT_EQ(runtime::OpenMode, 2);
     return record;
   }
 };
@@ -71,7 +71,7 @@ TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const SoundFileRecord r = Read(FileKind::kMp2, "C:\\SND\\A.MP2", row.header + "xyz");
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(r.BitRate, row.bit_rate);
     EXPECT_EQ(r.BaseRate, row.base_rate);
     EXPECT_EQ(r.RateDivisor, row.divisor);
@@ -83,7 +83,7 @@ TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
 TEST_F(MpegTest, BareStreamCountsTheWholeFileAndKeepsThePcmFields) {
   const SoundFileRecord r = Read(FileKind::kMp3, "C:\\SND\\A.MP3",
                                  Bytes({0xFF, 0xFB, 0x90, 0x64}) + std::string(1001, 'm'));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Kind, FileKind::kMp3);
   EXPECT_EQ(r.Title, "Bez opisu");
   EXPECT_EQ(r.HeaderWords, 0);
@@ -100,7 +100,7 @@ TEST_F(MpegTest, MpgFileIsMeasuredByItsHeaderNotByItsSize) {
   const std::string header = CanonicalWav(44100, 2, 5000);
   const SoundFileRecord r =
       Read(FileKind::kMpg, "C:\\SND\\A.MPG", header + Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abc");
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Kind, FileKind::kMpg);
   EXPECT_EQ(r.HeaderWords, 22);
   EXPECT_EQ(r.StartWords, 22);
@@ -115,7 +115,7 @@ TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
                                 Chunk("data", Bytes({0xFF, 0xFD, 0x04, 0xC0}) + "rest"));
   ASSERT_EQ(file.find("data") + 8, 56u);
   const SoundFileRecord r = Read(FileKind::kNumbered, "C:\\SND\\A.03", file);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(r.HeaderWords, 0);
   EXPECT_EQ(r.DataWords, static_cast<std::int32_t>(file.size() / 2));
@@ -124,7 +124,7 @@ TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
 TEST_F(MpegTest, NumberedFileWithoutDataChunkIsReadFromTheStart) {
   const std::string file = Bytes({0xFF, 0xFD, 0x04, 0xC0}) + std::string(20, 'x');
   const SoundFileRecord r = Read(FileKind::kNumbered, "C:\\SND\\A.01", file);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(r.BaseRate, 48000);
 }
@@ -135,9 +135,9 @@ TEST_F(MpegTest, ReadOnlyNumberedFileStillFindsItsDataChunk) {
   fake.dos().AddFile("C:\\SND\\RO.05", file);
   fake.dos().SetReadOnly("C:\\SND\\RO.05");
   SoundFileRecord r = Marked("C:\\SND\\RO.05");
-  riff::OpenMode = 0;
+  runtime::OpenMode = 0;
   soundfile::ReadMpeg(FileKind::kNumbered, r, 0);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(r.BaseRate, 48000);
 }
@@ -155,9 +155,9 @@ TEST_F(MpegTest, MissingOrShortFilesReadTheirAbsentBytesAsZero) {
     fake.dos().Delete("C:\\SND\\S.MP2");
     if (row.bytes) fake.dos().AddFile("C:\\SND\\S.MP2", row.bytes);
     SoundFileRecord r = Marked("C:\\SND\\S.MP2");
-    riff::OpenMode = 0;
+    runtime::OpenMode = 0;
     soundfile::ReadMpeg(FileKind::kMp2, r, 0);
-    EXPECT_EQ(riff::LastFileError, row.expected_error);
+    EXPECT_EQ(runtime::LastFileError, row.expected_error);
     EXPECT_EQ(r.Kind, FileKind::kMp2);
     EXPECT_EQ(r.BaseRate, 44100);
     EXPECT_EQ(r.BitRate, 256);
@@ -168,7 +168,7 @@ TEST_F(MpegTest, DescriptionComesFromTheDatFileBesideTheStream) {
   fake.dos().AddFile("C:\\SND\\SONG.DAT", "Tyt=Piosenka\r\nInt=00:05.250\r\n");
   const SoundFileRecord r =
       Read(FileKind::kMp2, "C:\\SND\\SONG.MP2", Bytes({0xFF, 0xFD, 0xC4, 0x00}), 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Title, "Piosenka");
   EXPECT_EQ(r.CueTimes[0], -1);
   EXPECT_EQ(r.CueTimes[1], 5250);
@@ -180,7 +180,7 @@ TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
   const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
   const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
   const SoundFileRecord mps = Read(FileKind::kMps, "C:\\SND\\K.MPS", header + stream + info, 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(mps.MpsValue, 1234);
   EXPECT_EQ(mps.MpsKey, 56);
   EXPECT_EQ(mps.Title, "Klucz");
@@ -206,7 +206,7 @@ TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
 TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
   SoundFileRecord r = Marked("C:\\SND\\NEW.MP2");
   soundfile::CreateMp2(r);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(File("C:\\SND\\NEW.MP2"), std::string(4, '\0'));
   r.Path = "C:\\SND\\NEW.MPG";
   soundfile::CreateMpg(r);
@@ -214,7 +214,7 @@ TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
   r.Path = "C:\\MISSING\\NEW.MPG";
   soundfile::CreateMpg(r);
   // The 3 of the create is replaced by the write on the handle that did not open.
-  EXPECT_EQ(riff::LastFileError, 103);
+  EXPECT_EQ(runtime::LastFileError, 103);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fakes/fake_machine.h"
-#include "host/linux_dos.h"
+#include "host/linux/linux_dos.h"
 #include "riff/description.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 #include "soundfile/sound_file.h"
 
 namespace {
@@ -40,8 +40,8 @@ class RealFilesTest : public ::testing::Test {
     directory = pattern;
     fake.machine().dos = std::make_unique<host::LinuxDos>(
         host::DriveTable{{'C', directory}}, directory, std::vector<std::string>{"zarysek"});
-    riff::IoResult();
-    riff::OpenMode = 2;
+    runtime::IoResult();
+    runtime::OpenMode = 2;
   }
   void TearDown() override { std::filesystem::remove_all(directory); }
 
@@ -52,7 +52,7 @@ class RealFilesTest : public ::testing::Test {
     r.Path = "C:\\TONE.WAV";
     r.SampleRate = 22050;
     soundfile::CreateSoundFile(r);
-    ASSERT_EQ(riff::LastFileError, 0);
+    ASSERT_EQ(runtime::LastFileError, 0);
     std::string pcm;
     for (int i = 0; i < 2205; ++i) {
       const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / 22050));
@@ -61,17 +61,17 @@ class RealFilesTest : public ::testing::Test {
         pcm += static_cast<char>((v >> 8) & 0xFF);
       }
     }
-    riff::DataFile file;
-    riff::Assign(file, "C:\\TONE.WAV");
-    riff::Reset(file, 1);
-    riff::Seek(file, 44);
-    riff::BlockWrite(file, pcm.data(), static_cast<std::uint16_t>(pcm.size()));
-    riff::Close(file);
-    ASSERT_EQ(riff::IoResult(), 0);
+    runtime::DataFile file;
+    runtime::Assign(file, "C:\\TONE.WAV");
+    runtime::Reset(file, 1);
+    runtime::Seek(file, 44);
+    runtime::BlockWrite(file, pcm.data(), static_cast<std::uint16_t>(pcm.size()));
+    runtime::Close(file);
+    ASSERT_EQ(runtime::IoResult(), 0);
     r.DataWords = static_cast<std::int32_t>(pcm.size() / 2);
     r.TotalWords = r.HeaderWords + r.DataWords;
     soundfile::CompleteSoundFile(r);
-    ASSERT_EQ(riff::LastFileError, 0);
+    ASSERT_EQ(runtime::LastFileError, 0);
   }
 
   fakes::FakeMachine fake;

@@ -39,11 +39,11 @@ class SigTest : public SoundFileTest {
     r.SampleRate = 44100;
     r.Title = title;
     soundfile::CreateSig(r);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(File(kSig), std::string(1024, '\0'));
     fake.dos().AddFile(kSig, File(kSig) + std::string(samples));
     soundfile::CompleteSig(r);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     return r;
   }
 };
@@ -64,7 +64,7 @@ TEST_F(SigTest, CompletedFileReadsBack) {
   Completed("Tytul", std::string(100, 's'));
   riff::CurrentDescription.icmt = "old";
   const SoundFileRecord r = Read(File(kSig));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Kind, FileKind::kSig);
   EXPECT_EQ(r.FormatTag, 1);
   EXPECT_EQ(r.Channels, 2);
@@ -109,7 +109,7 @@ TEST_F(SigTest, NumberTextsFallBackToDefaults) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.channels) + "|" + row.rate + "|" + row.divisor);
     const SoundFileRecord r = Read(SigHeader(row.channels, row.rate, row.divisor));
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(r.Channels, row.expect_channels);
     EXPECT_EQ(r.BaseRate, row.expect_base);
     EXPECT_EQ(r.RateDivisor, row.expect_divisor);
@@ -140,7 +140,7 @@ TEST_F(SigTest, DescriptionBlockRoundTripsWhenEnabled) {
 
   riff::CurrentDescription.icmt = "old";
   const SoundFileRecord r = Read(bytes);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Title, "Abcde");
   EXPECT_EQ(riff::CurrentDescription.icmt, "Abcde");
   EXPECT_EQ(riff::CurrentDescription.iobw, "OB");
@@ -167,7 +167,7 @@ TEST_F(SigTest, DamagedLengthBytesAreCutToTheFieldCapacity) {
 TEST_F(SigTest, MissingFileIsReportedWithDefaults) {
   SoundFileRecord r = Marked("C:\\SND\\NONE.SIG");
   soundfile::ReadSig(r, 0);
-  EXPECT_NE(riff::LastFileError, 0);
+  EXPECT_NE(runtime::LastFileError, 0);
   EXPECT_EQ(r.Channels, 2);
   EXPECT_EQ(r.BaseRate, 32000);
   EXPECT_EQ(r.RateDivisor, 1);

@@ -79,9 +79,9 @@ TEST_F(SoundFileTest, ExtensionChoosesTheReader) {
     fake.dos().SetReadOnly(path);  // the readers open read-only
     SoundFileRecord r = Marked(path);
     soundfile::ReadSoundFile(r, 0);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(r.Kind, row.kind);
-    EXPECT_EQ(riff::OpenMode, 2);
+    EXPECT_EQ(runtime::OpenMode, 2);
   }
 }
 
@@ -90,14 +90,14 @@ TEST_F(SoundFileTest, UnknownExtensionReadsNothingButClearsTheDescription) {
     SCOPED_TRACE(name);
     fake.dos().AddFile(name, CanonicalWav(44100, 2, 0));
     SoundFileRecord r = Marked(name);
-    riff::LastFileError = 42;
+    runtime::LastFileError = 42;
     riff::CurrentDescription.icmt = "old";
     soundfile::ReadSoundFile(r, 1);
     EXPECT_EQ(r.Kind, static_cast<FileKind>(99));
     EXPECT_EQ(r.Title, "Bez opisu");
     EXPECT_EQ(riff::CurrentDescription.icmt, "");
-    EXPECT_EQ(riff::LastFileError, 42);
-    EXPECT_EQ(riff::OpenMode, 2);
+    EXPECT_EQ(runtime::LastFileError, 42);
+    EXPECT_EQ(runtime::OpenMode, 2);
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(SoundFileTest, MpsFileIsCompletedWithItsKeyAndReadBack) {
   EXPECT_EQ(File(r.Path).substr(44, stream.size()), stream);
   r.FormatLength = 16;
   soundfile::CompleteSoundFile(r);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   const std::string bytes = File(r.Path);
   EXPECT_EQ(ReadLe32(bytes, 28), 123456);
   EXPECT_EQ(ReadLe32(bytes, 40), 14);
@@ -171,7 +171,7 @@ TEST_F(SoundFileTest, MpsFileIsCompletedWithItsKeyAndReadBack) {
 
   SoundFileRecord back = Marked(r.Path);
   soundfile::ReadSoundFile(back, 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(back.MpsValue, 1234);
   EXPECT_EQ(back.MpsKey, 56);
   EXPECT_EQ(back.DataWords, 7);
@@ -189,7 +189,7 @@ TEST_F(SoundFileTest, Mp2SourceBecomesACompletedWav) {
   source.Name = "SONG";
   source.Path = "C:\\SND\\SONG.MP2";
   soundfile::ReadSoundFile(source, 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(source.Kind, FileKind::kMp2);
   EXPECT_EQ(source.Title, "Piosenka");
   EXPECT_EQ(source.DataWords, 500);
@@ -207,7 +207,7 @@ TEST_F(SoundFileTest, Mp2SourceBecomesACompletedWav) {
   destination.DataWords = static_cast<std::int32_t>(pcm.size() / 2);
   destination.TotalWords = destination.HeaderWords + destination.DataWords;
   soundfile::CompleteSoundFile(destination);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
 
   std::string expected = CanonicalWav(48000, 2, 4608) + pcm + kDefaultInfo;
   expected.replace(4, 4, Le32(static_cast<std::int64_t>(expected.size() - 8)));

@@ -10,9 +10,10 @@
 
 #include "fakes/fake_machine.h"
 #include "riff/description.h"
-#include "riff/file_layer.h"
+#include "runtime/file_layer.h"
 #include "soundfile/sound_file.h"
 #include "support/bytes.h"
+#include "ui/message_box.h"
 
 namespace sound_test {
 
@@ -45,18 +46,19 @@ inline std::string CanonicalWav(std::uint32_t rate, std::uint16_t channels,
 class SoundFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    riff::IoResult();
-    riff::LastFileError = 0;
-    riff::OpenMode = 2;
-    riff::IdleHook = riff::NoIdle;
+    runtime::IoResult();
+    runtime::LastFileError = 0;
+    runtime::OpenMode = 2;
+    runtime::IdleHook = runtime::NoIdle;
+    runtime::ErrorBoxHook = ui::ShowErrorCode;
     soundfile::SigDescriptionsEnabled = false;
     riff::ClearDescription(riff::CurrentDescription);
     fake.dos().AddDirectory("C:\\SND");
   }
   void TearDown() override {
-    EXPECT_EQ(riff::FileGuardDepth(), 0);
+    EXPECT_EQ(runtime::FileGuardDepth(), 0);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
-    EXPECT_EQ(riff::OpenMode, 2);
+    EXPECT_EQ(runtime::OpenMode, 2);
     soundfile::SigDescriptionsEnabled = false;
   }
   std::string File(std::string_view name) { return fake.dos().FileBytes(name).value_or("<none>"); }

@@ -20,16 +20,16 @@ class WavTest : public SoundFileTest {
   SoundFileRecord Read(std::string_view bytes, std::uint8_t with_description = 0) {
     fake.dos().AddFile(kWav, bytes);
     SoundFileRecord record = Marked(kWav);
-    riff::OpenMode = 0;  // as ReadSoundFile runs it
+    runtime::OpenMode = 0;  // as ReadSoundFile runs it
     soundfile::ReadWav(record, with_description);
-    riff::OpenMode = 2;
+    runtime::OpenMode = 2;
     return record;
   }
 };
 
 TEST_F(WavTest, CanonicalFileGivesFormatAndWordCounts) {
   const SoundFileRecord r = Read(CanonicalWav(44100, 2, 176400, std::string(176400, 'x')));
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Kind, FileKind::kWav);
   EXPECT_EQ(r.FormatTag, 1);
   EXPECT_EQ(r.FormatLength, 16);
@@ -64,7 +64,7 @@ TEST_F(WavTest, SamplingRatesAreClassifiedAsBaseRateAndDivisor) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rate);
     const SoundFileRecord r = Read(CanonicalWav(row.rate, 1, 0));
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(r.SampleRate, row.sample_rate);
     EXPECT_EQ(r.BaseRate, row.base_rate);
     EXPECT_EQ(r.RateDivisor, row.divisor);
@@ -78,7 +78,7 @@ TEST_F(WavTest, DataChunkIsFoundBehindOtherChunksWhileFormatStaysAtFixedOffsets)
       Riff(Chunk("fmt ", FormatBody(22050, 1)) + list + Chunk("data", "abcdef"));
   ASSERT_EQ(wav.find("data") + 8, 126u);
   const SoundFileRecord r = Read(wav);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.HeaderWords, 63);
   EXPECT_EQ(r.DataWords, 3);
   EXPECT_EQ(r.SampleRate, 22050);
@@ -102,7 +102,7 @@ TEST_F(WavTest, FilesWithoutAFindableDataChunk) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const SoundFileRecord r = Read(row.bytes);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(r.Kind, FileKind::kWav);
     EXPECT_EQ(r.HeaderWords, row.header_words);
     EXPECT_EQ(r.DataWords, row.data_words);
@@ -125,7 +125,7 @@ TEST_F(WavTest, UnreadableHeaderIsAnUnknownFormatAndChangesNothing) {
     if (!row.bytes.empty()) fake.dos().AddFile(kWav, row.bytes);
     riff::CurrentDescription.icmt = "stays";
     soundfile::ReadWav(r, 1);
-    EXPECT_EQ(riff::LastFileError, 215);
+    EXPECT_EQ(runtime::LastFileError, 215);
     EXPECT_EQ(r.Kind, static_cast<FileKind>(99));
     EXPECT_EQ(r.FormatLength, 77);
     EXPECT_EQ(r.Title, "Bez opisu");
@@ -150,7 +150,7 @@ TEST_F(WavTest, DescriptionIsReadFromTheListInfoChunkOnlyWhenAsked) {
   EXPECT_EQ(riff::CurrentDescription.icmt, "old");
   fake.dos().Delete(kWav);
   r = Read(wav, 1);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(r.Title, "Ala\xA7");  // Windows-1250 ż back to Mazovia
   EXPECT_EQ(riff::CurrentDescription.icrd, "2001-02-03");
 }
@@ -176,11 +176,11 @@ TEST_F(WavTest, CreateThenCompleteGivesTheHeaderAndTheDefaultDescription) {
   r.SampleRate = 48000;
   r.DataWords = 0;
   soundfile::CreateWav(r);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   EXPECT_EQ(File(kWav), std::string(44, '\0'));
   riff::DefaultDescription(riff::CurrentDescription);
   soundfile::CompleteWav(r);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   const std::string info =
       Chunk("LIST", "INFO" + Chunk("ICMT", "Bez opisu\0"s) + Chunk("ICRD", "2024-03-15\0"s));
   ASSERT_EQ(info.size(), 50u);
@@ -197,7 +197,7 @@ TEST_F(WavTest, LongerFormatChunkGetsItsDataHeaderWhereTheDataReallyBegins) {
   r.DataWords = 2;
   fake.dos().AddFile(kWav, std::string(50, '\0'));
   soundfile::CompleteWav(r);
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   const std::string bytes = File(kWav);
   EXPECT_EQ(ReadLe32(bytes, 16), 18);
   EXPECT_EQ(bytes.substr(36, 10), "da" + ("data" + Le32(4)));  // after the 18-byte body
@@ -206,7 +206,7 @@ TEST_F(WavTest, LongerFormatChunkGetsItsDataHeaderWhereTheDataReallyBegins) {
 TEST_F(WavTest, CompletingAMissingFileKeepsTheOpenError) {
   SoundFileRecord r = Marked("C:\\NOWHERE\\X.WAV");
   soundfile::CompleteWav(r);
-  EXPECT_NE(riff::LastFileError, 0);
+  EXPECT_NE(runtime::LastFileError, 0);
   EXPECT_FALSE(fake.dos().Exists("C:\\NOWHERE\\X.WAV"));
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/short_string.h"
-#include "riff/library_state.h"
+#include "runtime/library_state.h"
 #include "screen_fixture.h"
 #include "ui/button.h"
 #include "ui/drawing.h"
@@ -26,12 +26,12 @@ class DialogScreenTest : public ScreenTest {
   void SetUp() override {
     Fresh();
     current_ = this;
-    riff::IdleHook = [] {
+    runtime::IdleHook = [] {
       if (current_->shown_.empty()) current_->shown_ = current_->Pixels();
     };
   }
   void TearDown() override {
-    riff::IdleHook = riff::NoIdle;
+    runtime::IdleHook = runtime::NoIdle;
     current_ = nullptr;
     ScreenTest::TearDown();
   }

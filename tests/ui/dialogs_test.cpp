@@ -1,4 +1,5 @@
-#include "ui/dialogs.h"
+#include "ui/decision.h"
+#include "ui/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -242,10 +243,10 @@ TEST_F(DialogsTest, MessageBoxAcknowledgement) {
     screen_.keyboard->keys.push_back(kPlainT);
     if (row.click_on_button) Click(300, 266, *row.click_on_button);  // "Opuść" 277..347
     if (row.click_beside) Click(270, 266, *row.click_beside);
-    riff::LastFileError = 5;
+    runtime::LastFileError = 5;
     ui::ShowInfo("x", "");
     EXPECT_EQ(screen_.keyboard->keys.size(), row.acknowledged_first ? 1u : 0u);
-    EXPECT_EQ(riff::LastFileError, 0);
+    EXPECT_EQ(runtime::LastFileError, 0);
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventNone);
     EXPECT_EQ(ui::CurrentEvent.code, 0);
     EXPECT_EQ(ui::windowDepth, 0);
@@ -347,9 +348,9 @@ TEST(DialogsWithoutScreen, WriteLinesAndTakeTheCautiousAnswer) {
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventCommand);
     EXPECT_EQ(ui::CurrentEvent.code, row.answer);
   }
-  riff::LastFileError = 2;
+  runtime::LastFileError = 2;
   ui::ShowErrorCode(3, "", "C:\\X");
-  EXPECT_EQ(riff::LastFileError, 0);
+  EXPECT_EQ(runtime::LastFileError, 0);
   const std::vector<std::string> expected{
       "Decyzja: " + kAbortQuestion.str(), "Decyzja: " + kAbortQuestion.str(),
       "Decyzja: " + kAbortQuestion.str(),

@@ -8,8 +8,8 @@
 
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
-#include "platform/graphics.h"
-#include "platform/xms.h"
+#include "runtime/xms.h"
+#include "ui/graphics.h"
 #include "ui/input.h"
 #include "ui/window.h"
 
@@ -22,13 +22,13 @@ class ScreenTest : public ::testing::Test {
     ui::Mouse = {};
     ui::CurrentEvent = {};
     ui::windowDepth = 0;
-    platform::XmsInit();
-    ASSERT_EQ(platform::StartGraphics(), host::kGraphOk);
+    runtime::XmsInit();
+    ASSERT_EQ(ui::StartGraphics(), host::kGraphOk);
     ui::MouseStartup();
     if (screen_.mouse) screen_.mouse->calls.clear();
   }
   void SetUp() override { Start(); }
-  void TearDown() override { platform::RestoreGlyphVector(); }
+  void TearDown() override { ui::RestoreGlyphVector(); }
 
   host::Video& video() { return *screen_.video; }
   std::vector<int> Pixels() const {

@@ -1,0 +1,205 @@
+// The screen side of the Linux machine. ZARYSEK_VIDEO picks the presentation: "window"
+// (an SDL2 window; failing to open it fails the graphics start), "headless" (the
+// framebuffer only), unset: a window when a display is named and it opens, else
+// headless. Only a session that may have a window has a mouse driver; its reset
+// answers "no mouse" when the window did not open.
+//
+// Pump contract: the program's input polls call Video::Pump, which serves the window's
+// events and shows the picture at most about sixty times a second, only after a
+// change. Pump never sleeps, so the decoding loop may poll as often as it likes; a
+// dialog that waits rests between its polls itself (the Clock's delay).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "host/emulation/framebuffer.h"
+#include "host/emulation/xms_memory.h"
+#include "host/linux/sdl_window.h"
+#include "host/linux/terminal_keys.h"
+#include "host/machine.h"
+
+namespace host {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+Presentation ChosenPresentation() {
+  const std::string video = Environment("ZARYSEK_VIDEO");
+  if (video == "window") return Presentation::kWindow;
+  if (video == "headless") return Presentation::kHeadless;
+  if (!video.empty()) {
+    std::fprintf(stderr, "zarysek: ZARYSEK_VIDEO=%s is neither window nor headless\n",
+                 video.c_str());
+  }
+  const bool display = !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
+  return display ? Presentation::kWindowIfPossible : Presentation::kHeadless;
+}
+
+// Kilobytes of extended memory: ZARYSEK_XMS_KB, 0 for no driver.
+std::uint32_t XmsKilobytes() {
+  const std::string text = Environment("ZARYSEK_XMS_KB");
+  if (text.empty()) return kDefaultXmsKilobytes;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  if (*end != '\0' || text[0] == '-' || value > 4UL * 1024 * 1024) {
+    std::fprintf(stderr, "zarysek: ZARYSEK_XMS_KB=%s is not a size in kilobytes\n", text.c_str());
+    return kDefaultXmsKilobytes;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+class LinuxVectors : public Vectors {
+ public:
+  const std::uint8_t* GlyphTable() const override { return table_; }
+  void SetGlyphTable(const std::uint8_t* table) override { table_ = table; }
+
+ private:
+  const std::uint8_t* table_ = nullptr;
+};
+
+// Keys from the window while there is (or was) one, else from the terminal.
+class LinuxKeyboard : public Keyboard {
+ public:
+  explicit LinuxKeyboard(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
+  bool KeyAvailable() override {
+    if (!FromWindow()) return terminal_.Available();
+    window_->PollEvents();
+    return !window_->keys.empty();
+  }
+  std::uint16_t ReadKey() override {
+    if (!FromWindow()) return terminal_.Read();
+    if (window_->keys.empty()) return 0;
+    const std::uint16_t key = window_->keys.front();
+    window_->keys.pop_front();
+    return key;
+  }
+  bool Exhausted() override {
+    if (!FromWindow()) return terminal_.Ended();
+    return window_->ClosedByOperator() && window_->keys.empty();
+  }
+
+ private:
+  bool FromWindow() const { return window_ && (window_->IsOpen() || window_->ClosedByOperator()); }
+  std::shared_ptr<SdlWindow> window_;
+  TerminalKeys terminal_;
+};
+
+class SdlMouse : public MouseDriver {
+ public:
+  explicit SdlMouse(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
+  std::uint16_t Reset(std::uint16_t& buttons) override {
+    if (!window_->IsOpen()) return 0;
+    window_->cursor_level = -1;
+    window_->event_mask = 0;
+    window_->handler = nullptr;
+    window_->cursor_changed = true;
+    buttons = 3;
+    return 0xFFFF;
+  }
+  void ShowCursor() override {
+    if (window_->cursor_level < 0) ++window_->cursor_level;
+    window_->cursor_changed = true;
+  }
+  void HideCursor() override {
+    --window_->cursor_level;
+    window_->cursor_changed = true;
+  }
+  MouseStatus PositionAndButtons() override {
+    window_->PollEvents();
+    return window_->mouse;
+  }
+  void ReadMotionCounters(std::int16_t& dx, std::int16_t& dy) override {
+    dx = static_cast<std::int16_t>(std::exchange(window_->motion_x, 0));
+    dy = static_cast<std::int16_t>(std::exchange(window_->motion_y, 0));
+  }
+  void SetEventHandler(std::uint16_t mask, MouseEventHandler handler) override {
+    window_->event_mask = mask;
+    window_->handler = mask ? handler : nullptr;
+  }
+  // The state saved and restored: the handler, its mask and the cursor level.
+  std::uint16_t StateBufferSize() override { return sizeof(SavedState); }
+  void SaveState(std::uint8_t* buffer) override {
+    const SavedState state{window_->handler, window_->event_mask, window_->cursor_level};
+    std::memcpy(buffer, &state, sizeof state);
+  }
+  void RestoreState(const std::uint8_t* buffer) override {
+    SavedState state;
+    std::memcpy(&state, buffer, sizeof state);
+    window_->handler = state.handler;
+    window_->event_mask = state.mask;
+    window_->cursor_level = state.cursor_level;
+    window_->cursor_changed = true;
+  }
+
+ private:
+  struct SavedState {
+    MouseEventHandler handler = nullptr;
+    std::uint16_t mask = 0;
+    int cursor_level = -1;
+  };
+  std::shared_ptr<SdlWindow> window_;
+};
+
+// A window session sounds the tone; headless stays silent, the caller's delays keep
+// the timing either way.
+class LinuxSpeaker : public Speaker {
+ public:
+  explicit LinuxSpeaker(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
+  void Sound(std::uint16_t hertz) override {
+    if (window_) window_->Tone(hertz);
+  }
+  void NoSound() override {
+    if (window_) window_->Tone(0);
+  }
+
+ private:
+  std::shared_ptr<SdlWindow> window_;
+};
+
+// A presenter the framebuffer owns, sharing the one window with the other services.
+class SharedPresenter : public Presenter {
+ public:
+  explicit SharedPresenter(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
+  bool Open() override { return window_->Open(); }
+  void Close() override { window_->Close(); }
+  bool ServeEvents() override { return window_->ServeEvents(); }
+  void Present(const Framebuffer& screen) override { window_->Present(screen); }
+
+ private:
+  std::shared_ptr<SdlWindow> window_;
+};
+
+std::string ScreenshotDirectory() {
+  std::string dir = Environment("ZARYSEK_SCREENSHOTS");
+  if (!dir.empty()) mkdir(dir.c_str(), 0777);  // an existing one is fine
+  return dir;
+}
+
+}  // namespace
+
+void AddLinuxScreenServices(Machine& machine) {
+  const Presentation presentation = ChosenPresentation();
+  std::shared_ptr<SdlWindow> window;
+  if (presentation != Presentation::kHeadless) window = std::make_shared<SdlWindow>();
+  auto vectors = std::make_unique<LinuxVectors>();
+  machine.video = std::make_unique<Framebuffer>(
+      vectors.get(), ScreenshotDirectory(),
+      window ? std::make_unique<SharedPresenter>(window) : nullptr, presentation);
+  machine.vectors = std::move(vectors);
+  machine.keyboard = std::make_unique<LinuxKeyboard>(window);
+  machine.mouse = window ? std::make_unique<SdlMouse>(window) : nullptr;
+  const std::uint32_t xms_kb = XmsKilobytes();
+  machine.xms = xms_kb ? std::make_unique<XmsMemory>(xms_kb) : nullptr;
+  machine.speaker = std::make_unique<LinuxSpeaker>(window);
+}
+
+}  // namespace host

@@ -1,0 +1,105 @@
+#include "host/linux/terminal_keys.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/key_mapping.h"
+
+namespace host {
+
+namespace {
+
+// Written once before raw mode is switched on, read by RestoreTerminal at any time.
+struct termios saved_termios;
+volatile std::sig_atomic_t raw_fd = -1;
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
+void RestoreAndReraise(int signal_number) {
+  RestoreTerminal();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Only where nobody else handles the signal: their handler is theirs to keep.
+void RestoreOnFatalSignals() {
+  for (int signal_number : kFatalSignals) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RestoreAndReraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void MakeRaw(int fd) {
+  if (!isatty(fd) || tcgetattr(fd, &saved_termios) != 0) return;
+  struct termios raw = saved_termios;
+  // Output processing stays on: the console's lines keep their line ends.
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return;
+  raw_fd = fd;
+  std::atexit(RestoreTerminal);
+  RestoreOnFatalSignals();
+}
+
+}  // namespace
+
+void RestoreTerminal() {
+  const int fd = raw_fd;
+  if (fd < 0) return;
+  tcsetattr(fd, TCSANOW, &saved_termios);
+  raw_fd = -1;
+}
+
+void TerminalKeys::Fill() {
+  if (!started_) {
+    started_ = true;
+    MakeRaw(fd_);
+  }
+  if (ended_) return;
+  std::string bytes;
+  for (;;) {
+    struct pollfd ready {
+      fd_, POLLIN, 0
+    };
+    if (poll(&ready, 1, 0) <= 0) break;
+    char chunk[256];
+    const ssize_t got = read(fd_, chunk, sizeof chunk);
+    if (got <= 0) {  // end of input, a hang-up or a descriptor that cannot be read
+      ended_ = true;
+      break;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (bytes.size() >= 4096) break;  // the rest on the next call
+  }
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const TerminalKey key = DecodeTerminalKey(rest);
+    if (key.code) keys_.push_back(key.code);
+    rest.remove_prefix(key.consumed);
+  }
+}
+
+bool TerminalKeys::Available() {
+  if (keys_.empty()) Fill();
+  return !keys_.empty();
+}
+
+std::uint16_t TerminalKeys::Read() {
+  if (!Available()) return 0;
+  const std::uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace host

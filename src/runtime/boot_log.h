@@ -1,0 +1,12 @@
+// The boot log ORVABOOT.TXT in the start-up directory: one line per event, appended,
+// the file opened and closed for every line.
+#pragma once
+
+#include "base/short_string.h"
+
+namespace runtime {
+
+// Appends the line and CR LF; a log that cannot be written loses the line silently.
+void LogBootLine(const base::String255& line);
+
+}  // namespace runtime
