@@ -132,8 +132,8 @@ ZARYSEK_FUZZ_TARGET(batch) {
   const std::string script(flags.Rest());
   const char* wav_directory = (flag & 4) ? "C:\\MP2" : "C:\\WAV";
 
-  std::vector<fuzz::FileSpec> files{{"C:\\RADIO\\DAZ_ADE2.BIN", "image"},
-                                    {"C:\\MP2\\A.MP2", parts[1]}};
+  std::vector<fuzz::GivenFile> files{{"C:\\RADIO\\DAZ_ADE2.BIN", "image"},
+                                     {"C:\\MP2\\A.MP2", parts[1]}};
   if (!parts[2].empty()) files.push_back({"C:\\MP2\\B.MP2", parts[2]});
   if (!parts[3].empty()) files.push_back({"C:\\MP2\\A.DAT", parts[3]});
   const std::vector<std::string> sources =

@@ -103,7 +103,7 @@ ZARYSEK_FUZZ_TARGET(dos_names) {
   CheckAliases(names);
   for (const std::string& name : names) CheckParsing(name);
 
-  std::vector<fuzz::FileSpec> files;
+  std::vector<fuzz::GivenFile> files;
   for (std::size_t i = 0; i < names.size() && i < 8; ++i) {
     if (!host::IsValid83(names[i])) continue;
     files.push_back({"C:\\" + names[i], names[i]});

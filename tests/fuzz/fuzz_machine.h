@@ -20,7 +20,7 @@ namespace fuzz {
 
 enum class DosKind { kFake, kLinux };
 
-struct FileSpec {
+struct GivenFile {
   std::string name;  // a DOS name, e.g. "C:\\A.WAV"
   std::string bytes;
 };
@@ -58,13 +58,13 @@ void ExpectSameOutcome(std::string_view fake, std::string_view linux_dos);
 // Runs the body on a fake and on a Linux machine, each holding the files and
 // directories given, and checks that the body's outcome texts and the files left agree.
 template <typename Body>
-void OnBothMachines(const std::vector<std::string>& directories, const std::vector<FileSpec>& files,
-                    bool with_screen, Body body) {
+void OnBothMachines(const std::vector<std::string>& directories,
+                    const std::vector<GivenFile>& files, bool with_screen, Body body) {
   std::string seen[2];
   for (const DosKind kind : {DosKind::kFake, DosKind::kLinux}) {
     FuzzMachine machine(kind, with_screen);
     for (const std::string& directory : directories) machine.AddDirectory(directory);
-    for (const FileSpec& file : files) machine.AddFile(file.name, file.bytes);
+    for (const GivenFile& file : files) machine.AddFile(file.name, file.bytes);
     std::string outcome = body(machine);
     outcome += "\nfiles:\n" + machine.Snapshot();
     seen[kind == DosKind::kFake ? 0 : 1] = std::move(outcome);

@@ -40,7 +40,7 @@ std::string ReadEveryKind() {
 
 ZARYSEK_FUZZ_TARGET(mpeg) {
   const std::vector<std::string> parts = fuzz::SplitParts(input, 2);
-  std::vector<fuzz::FileSpec> files{{"C:\\A.DAT", parts[1]}};
+  std::vector<fuzz::GivenFile> files{{"C:\\A.DAT", parts[1]}};
   for (const char* name : kNames) files.push_back({name, parts[0]});
   fuzz::OnBothMachines({}, files, false, [](fuzz::FuzzMachine&) { return ReadEveryKind(); });
 }
