@@ -3,7 +3,8 @@
 // field for field; cue-time texts and values convert back and forth in every format.
 //
 // Input: the .DAT text, "@@@@", the round trip's description texts and cue times,
-// "@@@@", a cue-time text.
+// "@@@@", a cue-time text, "@@@@", failures of the in-memory DOS for one more reading
+// (FuzzMachine::InjectFailures).
 #include <algorithm>
 #include <array>
 
@@ -99,9 +100,10 @@ void CheckCueText(const std::string& text) {
 }  // namespace
 
 ZARYSEK_FUZZ_TARGET(dat) {
-  const std::vector<std::string> parts = fuzz::SplitParts(input, 3);
-  fuzz::OnBothMachines({}, {{"C:\\A.DAT", parts[0]}}, false,
-                       [&](fuzz::FuzzMachine&) { return ReadDat(); });
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 4);
+  const auto read = [](fuzz::FuzzMachine&) { return ReadDat(); };
+  fuzz::OnBothMachines({}, {{"C:\\A.DAT", parts[0]}}, false, read);
+  fuzz::OnFailingMachine(parts[3], {}, {{"C:\\A.DAT", parts[0]}}, false, read);
   fuzz::Reader reader(parts[1]);
   RoundTrip(reader);
   CheckCueText(parts[2]);

@@ -140,6 +140,25 @@ void FuzzMachine::AddDirectory(std::string_view name) {
   if (path) std::filesystem::create_directories(*path, ignored);
 }
 
+void FuzzMachine::InjectFailures(std::string_view failures) {
+  static constexpr fakes::FakeDos::Call kCalls[] = {
+      fakes::FakeDos::Call::kCreate, fakes::FakeDos::Call::kOpen,
+      fakes::FakeDos::Call::kClose,  fakes::FakeDos::Call::kRead,
+      fakes::FakeDos::Call::kWrite,  fakes::FakeDos::Call::kSeek,
+      fakes::FakeDos::Call::kSize,   fakes::FakeDos::Call::kTruncate,
+      fakes::FakeDos::Call::kDelete};
+  static constexpr std::uint16_t kCodes[] = {2, 3, 4, 5, 6, 29, 31, 0x1234};
+  if (kind_ != DosKind::kFake) return;
+  auto& dos = static_cast<fakes::FakeDos&>(host::dos());
+  Reader reader(failures);
+  for (int i = 0; i < 4 && !reader.Empty(); ++i) {
+    const fakes::FakeDos::Call call = kCalls[reader.Byte() % std::size(kCalls)];
+    const int nth = 1 + reader.Byte() % 32;
+    dos.FailCall(call, nth, kCodes[reader.Byte() % std::size(kCodes)]);
+    failing_ = true;
+  }
+}
+
 std::string FuzzMachine::Snapshot() {
   std::string out;
   SnapshotDirectory("C:", out);

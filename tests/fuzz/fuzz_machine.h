@@ -33,6 +33,10 @@ class FuzzMachine {
   FuzzMachine& operator=(const FuzzMachine&) = delete;
 
   DosKind kind() const { return kind_; }
+  // The in-memory DOS's calls fail as the bytes say (up to four failures, three bytes
+  // each: which kind of call, which one of that kind from now on, which DOS code).
+  void InjectFailures(std::string_view failures);
+  bool failing() const { return failing_; }
   host::Machine& machine() { return *machine_; }
   fakes::ScreenFakes& screen() { return screen_; }
 
@@ -48,6 +52,7 @@ class FuzzMachine {
 
  private:
   DosKind kind_;
+  bool failing_ = false;
   host::ScopedMachine scope_;
   host::Machine* machine_;
   fakes::ScreenFakes screen_;
@@ -70,6 +75,20 @@ void OnBothMachines(const std::vector<std::string>& directories,
     seen[kind == DosKind::kFake ? 0 : 1] = std::move(outcome);
   }
   ExpectSameOutcome(seen[0], seen[1]);
+}
+
+// Runs the body once more, on the in-memory DOS alone, with failures injected (see
+// InjectFailures) once the files are in place; nothing is compared, only the body's own
+// checks hold. Nothing happens for empty failure bytes.
+template <typename Body>
+void OnFailingMachine(std::string_view failures, const std::vector<std::string>& directories,
+                      const std::vector<GivenFile>& files, bool with_screen, Body body) {
+  if (failures.empty()) return;
+  FuzzMachine machine(DosKind::kFake, with_screen);
+  for (const std::string& directory : directories) machine.AddDirectory(directory);
+  for (const GivenFile& file : files) machine.AddFile(file.name, file.bytes);
+  machine.InjectFailures(failures);
+  body(machine);
 }
 
 // Texts of the records the readers fill, field by field, for comparing outcomes.

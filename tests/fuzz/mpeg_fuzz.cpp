@@ -2,7 +2,8 @@
 // head, numbered RIFF files) with a .DAT beside them: any bytes give rates, channels
 // and a bit rate the format has, alike on both DOS kinds.
 //
-// Input: the file's bytes, "@@@@", the .DAT text.
+// Input: the file's bytes, "@@@@", the .DAT text, "@@@@", failures of the in-memory DOS
+// for one more run (FuzzMachine::InjectFailures).
 #include <algorithm>
 
 #include "fuzz_machine.h"
@@ -39,8 +40,10 @@ std::string ReadEveryKind() {
 }  // namespace
 
 ZARYSEK_FUZZ_TARGET(mpeg) {
-  const std::vector<std::string> parts = fuzz::SplitParts(input, 2);
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 3);
   std::vector<fuzz::GivenFile> files{{"C:\\A.DAT", parts[1]}};
   for (const char* name : kNames) files.push_back({name, parts[0]});
-  fuzz::OnBothMachines({}, files, false, [](fuzz::FuzzMachine&) { return ReadEveryKind(); });
+  const auto read = [](fuzz::FuzzMachine&) { return ReadEveryKind(); };
+  fuzz::OnBothMachines({}, files, false, read);
+  fuzz::OnFailingMachine(parts[2], {}, files, false, read);
 }

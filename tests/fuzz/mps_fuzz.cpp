@@ -3,7 +3,8 @@
 // LIST INFO description.
 //
 // Input: the file's bytes, "@@@@", the packed field (4 bytes), the round trip's
-// value (4 bytes), key, stream bytes and description texts.
+// value (4 bytes), key, stream bytes and description texts, "@@@@", failures of the
+// in-memory DOS for one more run (FuzzMachine::InjectFailures).
 #include "description_input.h"
 #include "fuzz_machine.h"
 #include "fuzz_target.h"
@@ -78,9 +79,10 @@ void RoundTrip(fuzz::Reader& reader) {
 }  // namespace
 
 ZARYSEK_FUZZ_TARGET(mps) {
-  const std::vector<std::string> parts = fuzz::SplitParts(input, 2);
-  fuzz::OnBothMachines({}, {{"C:\\A.MPS", parts[0]}}, false,
-                       [](fuzz::FuzzMachine&) { return ReadAny(); });
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 3);
+  const auto read = [](fuzz::FuzzMachine&) { return ReadAny(); };
+  fuzz::OnBothMachines({}, {{"C:\\A.MPS", parts[0]}}, false, read);
+  fuzz::OnFailingMachine(parts[2], {}, {{"C:\\A.MPS", parts[0]}}, false, read);
   fuzz::Reader reader(parts[1]);
   CheckPacking(static_cast<std::int32_t>(reader.U32()));
   RoundTrip(reader);

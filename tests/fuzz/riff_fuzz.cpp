@@ -2,7 +2,8 @@
 // on both DOS kinds; writing a description into a RIFF file leaves a well-formed file
 // whose description reads back as written.
 //
-// Input: the file's bytes, "@@@@", then the description's texts (length byte, bytes).
+// Input: the file's bytes, "@@@@", then the description's texts (length byte, bytes),
+// "@@@@", failures of the in-memory DOS for one more run (FuzzMachine::InjectFailures).
 #include "description_input.h"
 #include "fuzz_machine.h"
 #include "fuzz_target.h"
@@ -54,7 +55,7 @@ void CheckRoundTrip(const riff::DescriptionRecord& written, std::size_t grown_fr
 }  // namespace
 
 ZARYSEK_FUZZ_TARGET(riff) {
-  const std::vector<std::string> parts = fuzz::SplitParts(input, 2);
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 3);
   fuzz::Reader reader(parts[1]);
   const riff::DescriptionRecord description =
       fuzz::DescriptionFrom(reader, [](std::string_view) { return true; });
@@ -62,12 +63,12 @@ ZARYSEK_FUZZ_TARGET(riff) {
   for (const fuzz::DescriptionField& field : fuzz::DescriptionFields())
     any_text = any_text || !field.get(description).empty();
 
-  fuzz::OnBothMachines({}, {{kName.str(), parts[0]}}, false, [&](fuzz::FuzzMachine&) {
+  const auto walk = [&](fuzz::FuzzMachine& machine) {
     runtime::OpenMode = 2;
     std::string out = Walk();
     const bool was_riff = parts[0].size() >= 12 && parts[0].starts_with("RIFF");
     riff::WriteInfoList(kName, description);
-    if (was_riff) {
+    if (was_riff && !machine.failing()) {
       const std::string bytes = FileBytes();
       Expect(riff::RiffFormSize(kName) == static_cast<std::int32_t>(bytes.size()) - 8,
              "after a description the form size is not the file's length - 8");
@@ -75,7 +76,9 @@ ZARYSEK_FUZZ_TARGET(riff) {
     out += Walk();
     riff::RemoveInfoList(kName);
     return out + Walk();
-  });
+  };
+  fuzz::OnBothMachines({}, {{kName.str(), parts[0]}}, false, walk);
+  fuzz::OnFailingMachine(parts[2], {}, {{kName.str(), parts[0]}}, false, walk);
 
   // The same description in a clean file: a 44-byte WAV header and a few data bytes.
   const auto le32 = [](std::uint32_t v) {

@@ -3,7 +3,8 @@
 // and description block.
 //
 // Input: the file's bytes, "@@@@", a flag byte (bit 0: descriptions enabled), then the
-// round trip's channels, rate and divisor bytes, title and field texts.
+// round trip's channels, rate and divisor bytes, title and field texts, "@@@@",
+// failures of the in-memory DOS for one more run (FuzzMachine::InjectFailures).
 #include <array>
 
 #include "description_input.h"
@@ -76,13 +77,15 @@ void RoundTrip(fuzz::Reader& reader) {
 }  // namespace
 
 ZARYSEK_FUZZ_TARGET(sig) {
-  const std::vector<std::string> parts = fuzz::SplitParts(input, 2);
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 3);
   fuzz::Reader reader(parts[1]);
   const bool descriptions = reader.Byte() & 1;
-  fuzz::OnBothMachines({}, {{"C:\\A.SIG", parts[0]}}, false, [&](fuzz::FuzzMachine&) {
+  const auto read = [&](fuzz::FuzzMachine&) {
     soundfile::SigDescriptionsEnabled = descriptions;
     return ReadAny();
-  });
+  };
+  fuzz::OnBothMachines({}, {{"C:\\A.SIG", parts[0]}}, false, read);
+  fuzz::OnFailingMachine(parts[2], {}, {{"C:\\A.SIG", parts[0]}}, false, read);
   RoundTrip(reader);
   soundfile::SigDescriptionsEnabled = false;
 }

@@ -3,7 +3,8 @@
 // with its format, length and description.
 //
 // Input: the file's bytes, "@@@@", then the round trip's channels (2 bytes), rate
-// (1 byte, an index), data length (2 bytes), data bytes and the description's texts.
+// (1 byte, an index), data length (2 bytes), data bytes and the description's texts,
+// "@@@@", failures of the in-memory DOS for one more run (FuzzMachine::InjectFailures).
 #include "description_input.h"
 #include "fuzz_machine.h"
 #include "fuzz_target.h"
@@ -77,9 +78,10 @@ void RoundTrip(fuzz::Reader& reader) {
 }  // namespace
 
 ZARYSEK_FUZZ_TARGET(wav) {
-  const std::vector<std::string> parts = fuzz::SplitParts(input, 2);
-  fuzz::OnBothMachines({}, {{"C:\\A.WAV", parts[0]}}, false,
-                       [&](fuzz::FuzzMachine&) { return ReadAny(0) + ReadAny(1); });
+  const std::vector<std::string> parts = fuzz::SplitParts(input, 3);
+  const auto read = [](fuzz::FuzzMachine&) { return ReadAny(0) + ReadAny(1); };
+  fuzz::OnBothMachines({}, {{"C:\\A.WAV", parts[0]}}, false, read);
+  fuzz::OnFailingMachine(parts[2], {}, {{"C:\\A.WAV", parts[0]}}, false, read);
   fuzz::Reader reader(parts[1]);
   RoundTrip(reader);
 }
