@@ -1,12 +1,40 @@
 // Process entry: installs the host machine, lets run-time errors reach the program's
 // exit procedure, and runs the program.
+#include <cstdlib>
+#include <string_view>
+
 #include "driver/error_exit.h"
 #include "driver/run.h"
 #include "host/machine.h"
 
+namespace {
+
+// Test aid, for the end-to-end tests of the run-time error ends: once the start-up is
+// done, ZARYSEK_TEST_FAULT "divide" divides by zero and "memory" writes through a null
+// pointer; anything else, or unset, does nothing. The sanitizers would report these
+// themselves; the point is the real fault.
+__attribute__((no_sanitize("address"), no_sanitize("undefined"))) void ForceTestFault() {
+  const char* fault = std::getenv("ZARYSEK_TEST_FAULT");
+  if (!fault) return;
+  const std::string_view kind = fault;
+  if (kind == "divide") {
+    // Both operands volatile: with a known dividend the compiler may replace the
+    // division by a comparison that never faults.
+    volatile int dividend = 1;
+    volatile int divisor = 0;
+    volatile int quotient = dividend / divisor;
+    static_cast<void>(quotient);
+  } else if (kind == "memory") {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   host::InstallMachine(host::MakeLinuxMachine(argc, argv));
   driver::CatchRunTimeErrors();
-  driver::RunProgram();
+  driver::RunProgram(ForceTestFault);
   return 0;
 }

@@ -67,6 +67,11 @@ bool ReadImage(runtime::DataFile& file, void* to, std::uint32_t size) {
   runtime::FatalError(base::Mz("Brak pamieci do zaladowania biblioteki dekompresji MP2"));
 }
 
+// A file that is not a decoder of this interface is as good as missing.
+[[noreturn]] void NoLibrary() {
+  runtime::FatalError(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
+}
+
 }  // namespace
 
 std::string DecoderMemoryLine(std::uint64_t start, std::uint32_t image_size) {
@@ -79,6 +84,12 @@ void LoadDecoderLibrary() {
   runtime::DataFile file;
   std::uint32_t size = 0;
   const bool opened = OpenImage(file, size);
+  // Far larger than any decoder: refused before memory is taken or anything is read.
+  if (opened && size > kMaxImageSize) {
+    runtime::Close(file);
+    runtime::IoResult();
+    NoLibrary();
+  }
   DecoderLibrary.image_size = size;
   host::Dos& dos = host::dos();
   const std::uint64_t block_size = std::uint64_t{size} + kBlockSlack;
@@ -88,10 +99,9 @@ void LoadDecoderLibrary() {
   DecoderLibrary.memory_block = block;
   if (opened) runtime::LogBootLine(DecoderMemoryLine(LinearAddress(block), size));
   DecoderLibrary.entry = EntryOf(block);
-  // A file that is not a decoder of this interface is as good as missing.
   if (!opened || !ReadImage(file, DecoderLibrary.entry, size) ||
       !host::decoder_loader().Load(DecoderLibrary.entry, size))
-    runtime::FatalError(base::Mz("Nie znaleziono zbioru DAZ_ADEx.BIN"));
+    NoLibrary();
   DecoderLibrary.load_result = CallDecoder(nullptr, nullptr, kResetCommand, 0, nullptr, nullptr);
   CallDecoder(nullptr, nullptr, kResetCommand, 1, nullptr, nullptr);
   if (DecoderLibrary.load_result != kDecoderReady) runtime::EndWithErrorNumber(0);

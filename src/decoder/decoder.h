@@ -16,10 +16,20 @@ using DecoderStream = std::uint8_t;
 inline constexpr std::uint8_t kResetCommand = 0;
 inline constexpr std::uint8_t kDecodeFrameCommand = 1;
 inline constexpr std::uint8_t kFindFrameCommand = 2;
+// A feed of 0 bytes tells the library that the file has ended, so that it decodes the
+// frame it still holds.
 inline constexpr std::uint8_t kFeedCommand = 5;
+// The rate and channels of the PCM decoded so far, as two 16-bit little-endian numbers
+// in the output buffer; a library that does not know it answers otherwise.
+inline constexpr std::uint8_t kFormatCommand = 6;
+inline constexpr std::uint16_t kFormatBytes = 4;
 inline constexpr std::uint16_t kDecoderReady = 0;
 inline constexpr std::uint16_t kFindNeedsInput = 3;
 inline constexpr std::uint16_t kDecodeNeedsInput = 6;
+
+// A library file larger than this is no decoder (ours is some tens of kilobytes): it is
+// refused before it is read.
+inline constexpr std::uint32_t kMaxImageSize = 8u << 20;
 
 struct DecoderLibraryRecord {
   // The file's real size: a 16-bit size would cut an image of 64 KB or more.
@@ -33,7 +43,7 @@ struct DecoderLibraryRecord {
 extern DecoderLibraryRecord DecoderLibrary;
 
 // Returns with the library loaded and both streams reset, or ends the program: out of
-// memory or a missing, short or foreign file through runtime::FatalError, a reset of
+// memory or a missing, short, oversized or foreign file through runtime::FatalError, a reset of
 // stream 0 not answering 0 with error number 0.
 void LoadDecoderLibrary();
 std::uint16_t CallDecoder(void* input, std::uint16_t* available, std::uint8_t command,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "decoder/decoder.h"
@@ -11,7 +12,9 @@
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "riff/file_names.h"
+#include "riff/info_list.h"
 #include "runtime/file_layer.h"
+#include "soundfile/wav.h"
 #include "ui/button.h"
 #include "ui/decision.h"
 #include "ui/drawing.h"
@@ -38,6 +41,12 @@ constexpr std::uint8_t kYesNoMode = 2;
 // A refill brings at most 2048 bytes, about twenty Layer II frames of the smallest kind;
 // a library that answers this often without asking for input or giving PCM is stuck.
 constexpr std::int32_t kMaxFruitlessCalls = 64;
+// The most PCM a byte of MPEG audio decodes to, generously: a stream of 8 kbit/s, the
+// lowest bit rate a header names, brings 1000 bytes a second, and 16-bit stereo at
+// 48 kHz, the most a file's format can be, takes 192,000; twice that leaves room for
+// free format below 8 kbit/s. One frame more than that is allowed.
+constexpr std::int64_t kMaxPcmPerFedByte = 384;
+constexpr std::int64_t kPcmAllowance = 4608;
 
 // ---- Title block ------------------------------------------------------------------
 
@@ -76,11 +85,14 @@ void ShowTitleBlock() {
 // ---- Decode loop ------------------------------------------------------------------
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
-// the library is not fed stale bytes of the block before.
+// the library is not fed stale bytes of the block before. The first empty feed tells it
+// that the file has ended, so that it decodes the frame it still holds.
 bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
   runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
-  if (done == 0) return false;
+  if (done == 0 && BatchFile.input_ended) return false;
+  BatchFile.input_ended = done == 0;
+  BatchFile.fed_bytes += done;
   BatchFile.progress += done / 2;
   BatchFile.fruitless_calls = 0;
   Decoding.available = done;
@@ -114,30 +126,89 @@ bool FindAndDecodeFrame(runtime::DataFile& mp2) {
   return true;
 }
 
+// How the decoding of one file ended.
+enum class DecodeEnd : std::uint8_t {
+  kSourceDone,   // no more frames (the file's end, or a library that is stuck)
+  kAborted,      // the operator confirmed the abort
+  kWriteFailed,  // a write to the WAV failed; its code is in BatchFile.write_error
+  kRiffLimit,    // the WAV holds as much as a RIFF file can
+};
+
+// Where the WAV's audio data must end so that the file, its description included,
+// stays within the 32-bit sizes of a RIFF (and a DOS) file; even, as every size is.
+std::uint32_t WavDataEnd() {
+  constexpr std::uint32_t kLargestEvenSize = 0xFFFFFFFE;
+  return kLargestEvenSize - riff::InfoListSize(riff::CurrentDescription);
+}
+
+// The pending frame's PCM bytes, never more than the buffer holds.
+std::uint16_t FrameBytes() {
+  return std::min<std::uint16_t>(Decoding.output_length,
+                                 static_cast<std::uint16_t>(Decoding.output.size()));
+}
+
+// Appends the pending frame, at the RIFF limit only its whole sample frames that still
+// fit. False when the file's decoding must end there; nothing is written after a
+// failed write, so the WAV never gets a hole of lost PCM.
+bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) {
+  // A multiple of 4 bytes is whole sample frames whether the PCM is stereo or mono (the
+  // decoded channels are only known once the decoding is over).
+  constexpr std::uint32_t kWholeFrames = 4;
+  std::uint32_t bytes = FrameBytes();
+  const auto at = static_cast<std::uint32_t>(runtime::FilePos(wav));
+  const std::uint32_t room = at < data_end ? data_end - at : 0;
+  if (bytes > room) {
+    bytes = room - room % kWholeFrames;
+    end = DecodeEnd::kRiffLimit;
+  }
+  runtime::IoResult();  // only this write's own result counts
+  runtime::BlockWrite(wav, Decoding.output.data(), static_cast<std::uint16_t>(bytes));
+  BatchFile.write_error = runtime::IoResult();
+  if (BatchFile.write_error != 0) end = DecodeEnd::kWriteFailed;
+  BatchFile.pcm_bytes += bytes;
+  if (bytes > 0) BatchFile.fruitless_calls = 0;
+  return BatchFile.write_error == 0 && end != DecodeEnd::kRiffLimit;
+}
+
 // After a "~Nie" the decoding goes on; the "Przerwij" button is drawn at rest again.
+// The operator's stop (the window closed, a signal) is a confirmed abort, also while
+// the question is up.
 bool AbortConfirmed() {
+  if (host::OperatorStopRaised()) return true;
   ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
-  if (ui::CurrentEvent.code == ui::kAnswerYes) return true;
+  if (ui::CurrentEvent.code == ui::kAnswerYes || host::OperatorStopRaised()) return true;
   ui::ReleaseButton(ui::AbortButton);
   return false;
 }
 
+// Whether the PCM written would stay within what the bytes fed can decode to.
+bool WithinPcmBound(std::uint16_t bytes) {
+  return BatchFile.pcm_bytes + bytes <= BatchFile.fed_bytes * kMaxPcmPerFedByte + kPcmAllowance;
+}
+
 // Ends when the operator confirms an abort, or when the library asks for more input at
-// the end of the file, or when it is stuck: the WAV then holds what was decoded.
-void DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
+// the end of the file, or when it is stuck or gives more PCM than its input can hold:
+// the WAV then holds what was decoded. Ends as well at the first failed write and at
+// the RIFF limit.
+DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
+  BatchFile.input_ended = false;
+  BatchFile.fed_bytes = 0;
+  BatchFile.pcm_bytes = 0;
+  BatchFile.write_error = 0;
+  const std::uint32_t data_end = WavDataEnd();
+  DecodeEnd end = DecodeEnd::kSourceDone;
   decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, kStream, nullptr, nullptr);
   for (;;) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
-    if (ui::PollAbort() && AbortConfirmed()) return;
-    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return;
+    if ((ui::PollAbort() || host::OperatorStopRaised()) && AbortConfirmed())
+      return DecodeEnd::kAborted;
+    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return end;
     if (BatchFile.frame_pending) {
-      const auto bytes = std::min<std::uint16_t>(
-          Decoding.output_length, static_cast<std::uint16_t>(Decoding.output.size()));
-      runtime::BlockWrite(wav, Decoding.output.data(), bytes);
-      if (bytes > 0) BatchFile.fruitless_calls = 0;
       BatchFile.frame_pending = false;
+      if (!WithinPcmBound(FrameBytes())) return end;
+      if (!WriteFrame(wav, data_end, end)) return end;
     }
   }
 }
@@ -188,41 +259,117 @@ void OpenProgressWindow(runtime::DataFile& mp2) {
                    "Przerwij", 1);
 }
 
+// The WAV says what it holds: the rate and channels of the PCM the library produced,
+// where it tells them, win over those of the first frame header.
+void TakeDecodedFormat() {
+  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
+  if (decoder::CallDecoder(nullptr, nullptr, decoder::kFormatCommand, kStream,
+                           Decoding.output.data(),
+                           &Decoding.output_length) != decoder::kDecoderReady ||
+      Decoding.output_length != decoder::kFormatBytes)
+    return;
+  const std::uint16_t rate = base::GetLe16(&Decoding.output[0]);
+  const std::uint16_t channels = base::GetLe16(&Decoding.output[2]);
+  if (rate == 0 || channels < 1 || channels > 2) return;
+  DestinationRecord.SampleRate = rate;
+  DestinationRecord.Channels = channels;
+}
+
 void SetDestinationLengths(runtime::DataFile& wav) {
   DestinationRecord.FormatLength = 16;
   DestinationRecord.HeaderWords = kWavHeaderWords;
+  // The size is the DOS file's unsigned 32-bit one: a WAV may pass 2 GB.
   DestinationRecord.DataWords =
-      static_cast<std::int32_t>(runtime::FileSize(wav) / 2.0) - kWavHeaderWords;
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(runtime::FileSize(wav)) / 2.0) -
+      kWavHeaderWords;
   DestinationRecord.TotalWords = kWavHeaderWords + DestinationRecord.DataWords;
 }
 
-void ConvertFile(std::string_view found_name) {
-  ++ConvertedCount;
+// What became of one file. Only a converted file is counted; a failed one has been
+// reported to the operator, and the batch goes on with the next.
+enum class FileOutcome : std::uint8_t {
+  kConverted,   // WAV and OBW complete (the decoding may have been aborted)
+  kNoWav,       // the WAV could not be made whole: none of this run is left
+  kNoEnvelope,  // the WAV is complete, its OBW could not be written
+};
+
+// The error box with the code's own message and the file's name.
+void ReportFileError(std::uint16_t code, const base::String255& name) {
+  ui::ShowErrorCode(static_cast<std::int16_t>(code), "", name);
+}
+
+void RemoveFile(const base::String255& name) {
+  runtime::DataFile file;
+  runtime::Assign(file, name);
+  runtime::Erase(file);
+  runtime::IoResult();
+}
+
+// Closes both files; the WAV's close may be where the last bytes fail to reach the
+// disk. The code that kept the WAV's data from being written whole, or 0.
+std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
+  runtime::Close(mp2);
+  runtime::IoResult();  // the source's reads are not reported
+  runtime::Close(wav);
+  const std::uint16_t closed = runtime::IoResult();
+  return end == DecodeEnd::kWriteFailed ? BatchFile.write_error : closed;
+}
+
+// The completion's outcome: its own code, or 101 when the WAV's sizes do not agree with
+// its length (the description could not be appended whole).
+std::uint16_t CompleteDestination() {
+  soundfile::CompleteSoundFile(DestinationRecord);
+  if (runtime::LastFileError != 0) return static_cast<std::uint16_t>(runtime::LastFileError);
+  return soundfile::WavLengthsAgree(DestinationRecord.Path) ? 0 : runtime::kIoShortWrite;
+}
+
+FileOutcome ConvertFile(std::string_view found_name) {
   runtime::LastFileError = 0;
   BatchFile.base_name = BaseNameOf(found_name);
   BatchFile.header_found = false;
   ReadSource();
   CreateDestination();
+  const base::String255 wav_name(DestinationRecord.Path);
+  // A WAV that cannot be created is someone else's file or place: left as it is. One
+  // that was created but could not take its placeholder header (a full disk) goes again.
+  if (const std::uint16_t created = runtime::LastFileError; created != 0) {
+    if (riff::FileExists(wav_name)) RemoveFile(wav_name);
+    ReportFileError(created, wav_name);
+    return FileOutcome::kNoWav;
+  }
 
   runtime::DataFile mp2;
   runtime::DataFile wav;
   OpenSource(mp2);
   OpenDestination(wav);
   OpenProgressWindow(mp2);
-  DecodeLoop(mp2, wav);
+  const DecodeEnd end = DecodeLoop(mp2, wav);
+  TakeDecodedFormat();
   SetDestinationLengths(wav);
-  runtime::Close(mp2);
-  runtime::Close(wav);
-  // The driver does not report its own file errors; left pending, they would be taken
-  // for the outcome of the library's completion below.
-  runtime::IoResult();
+  std::uint16_t wav_error = CloseFiles(mp2, wav, end);
   ui::CloseProgress();
-  soundfile::CompleteSoundFile(DestinationRecord);
+  if (wav_error == 0) wav_error = CompleteDestination();
+  // A WAV whose header would not tell the truth about its bytes is not left behind.
+  if (wav_error != 0) {
+    RemoveFile(wav_name);
+    ReportFileError(wav_error, wav_name);
+    return FileOutcome::kNoWav;
+  }
+  if (end == DecodeEnd::kRiffLimit)
+    ui::ShowInfo(base::Mz("Zbiór WAV skrócony do granicy 4 GB"), wav_name);
 
-  const base::String255 wav_name(DestinationRecord.Path);
-  if (riff::FileExists(wav_name))
-    ComputeEnvelope(wav_name, FileName(Settings.WavDirectory, ".OBW"), DestinationRecord.SampleRate,
-                    SourceRecord.Name, DestinationRecord.Name);
+  const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
+  if (riff::FileExists(wav_name)) {
+    const std::uint16_t obw_error =
+        ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate, SourceRecord.Name,
+                        DestinationRecord.Name);
+    if (obw_error != 0) {
+      RemoveFile(obw_name);
+      ReportFileError(obw_error, obw_name);
+      return FileOutcome::kNoEnvelope;
+    }
+  }
+  return FileOutcome::kConverted;
 }
 
 void DeleteWav() {
@@ -259,10 +406,12 @@ void RunBatch() {
   host::SearchRec search;
   std::uint16_t found = host::dos().FindFirst((Settings.Mp2Directory + "\\*.MP2").view(),
                                               host::attr::kReadOnly | host::attr::kArchive, search);
-  while (found == 0) {
-    ConvertFile(search.found.name);
+  // After the operator's stop no further file is started.
+  while (found == 0 && !host::OperatorStopRaised()) {
+    const FileOutcome outcome = ConvertFile(search.found.name);
+    if (outcome == FileOutcome::kConverted) ++ConvertedCount;
     found = host::dos().FindNext(search);
-    if (Settings.DeleteWav) DeleteWav();
+    if (Settings.DeleteWav && outcome != FileOutcome::kNoWav) DeleteWav();
   }
   decoder::ReleaseDecoderLibrary();
   if (!Settings.SkipSummary) ShowConvertedCount();

@@ -29,13 +29,18 @@ struct BatchFileState {
   // Library calls since the last refill or the last PCM written; a library that goes on
   // answering without taking input or giving PCM ends the file's decoding.
   std::int32_t fruitless_calls;
+  bool input_ended;           // the library has been told that the MP2 file has ended
+  std::int64_t fed_bytes;     // bytes of the MP2 file fed to the library
+  std::int64_t pcm_bytes;     // bytes of PCM written to the WAV
+  std::uint16_t write_error;  // the code of the WAV write that failed, 0 while none has
 };
 
 extern soundfile::SoundFileRecord SourceRecord;
 extern soundfile::SoundFileRecord DestinationRecord;
 extern DecodingBuffers Decoding;
 extern BatchFileState BatchFile;
-// The *.MP2 files found and handled in this run.
+// The *.MP2 files converted in this run, aborted ones included; a file whose WAV or
+// OBW could not be written is reported instead and not counted.
 extern std::int16_t ConvertedCount;
 
 // The found name cut to 8 characters, the part before the first "." when it has one,

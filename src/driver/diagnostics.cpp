@@ -16,22 +16,14 @@ namespace driver {
 
 namespace {
 
-constexpr std::uint16_t kRegistrationFailed = 1;
-
 void LogMemory() {
   const auto free = static_cast<std::int64_t>(host::dos().MemAvail());
   runtime::LogBootLine("Dostepna pamiec RAM: " + base::NumberText(free, 8) + " B");
 }
 
 // The graphics driver and the small stroked font are part of the program (the host's
-// framebuffer and fonts); nothing is read from a file, so registering them cannot fail
-// here. The end a failure would take stays where it belongs.
-bool RegisterDriverAndFont() {
-  return true;
-}
-
+// framebuffer and fonts): there is nothing to register before the start.
 void StartScreen() {
-  if (!RegisterDriverAndFont()) runtime::EndWithErrorNumber(kRegistrationFailed);
   host::console().Clear();
   if (ui::StartGraphics() != host::kGraphOk)
     runtime::FatalError(base::Mz("Nie mozna uruchomic trybu graficznego !"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "runtime/file_layer.h"
 #include "soundfile/wav.h"
@@ -20,19 +21,15 @@ constexpr int kMaxChannels = 2;
 // The working storage of the computation: one instance, reused for every file.
 struct EnvelopeStorage {
   std::array<std::int16_t, kMaxBlockFrames * kMaxChannels> block;
-  std::array<std::int16_t, kMaxChannels> maximum;
+  std::int16_t maximum;  // the block's running maximum over every channel
   std::int32_t block_number;
   std::int32_t block_count;
-  std::int32_t bytes_read;  // the progress value
+  std::uint32_t bytes_read;  // the progress value; a WAV may pass 2 GB
   // Peak bytes wait here and go to the OBW file in runs, not one write per block.
   std::array<std::uint8_t, 4096> peaks;
   std::uint16_t peaks_pending;
 };
 EnvelopeStorage storage;
-
-void PutLe32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
   std::array<std::uint8_t, kObwHeaderSize> bytes{};
@@ -40,24 +37,50 @@ std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
   const std::uint32_t fields[] = {h.chunk_size,       h.version,       h.point_format,
                                   h.points_per_value, h.block_size,    h.peak_channels,
                                   h.peak_frames,      h.peak_of_peaks, h.peak_data_offset};
-  for (std::size_t i = 0; i < std::size(fields); ++i) PutLe32(&bytes[4 + 4 * i], fields[i]);
+  for (std::size_t i = 0; i < std::size(fields); ++i) base::PutLe32(&bytes[4 + 4 * i], fields[i]);
   std::memcpy(&bytes[40], h.time_stamp.data(), h.time_stamp.size());
   std::memcpy(&bytes[68], h.reserved.data(), h.reserved.size());
   return bytes;
 }
 
+// The first code that kept the OBW from being written whole; 0 while all went in.
+std::uint16_t obw_failure = 0;
+
+void NoteObwResult(std::uint16_t code) {
+  if (obw_failure == 0) obw_failure = code;
+}
+
 void FlushPeaks(runtime::DataFile& obw) {
   if (storage.peaks_pending == 0) return;
-  runtime::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending);
+  std::uint16_t done = 0;
+  runtime::BlockWrite(obw, storage.peaks.data(), storage.peaks_pending, &done);
+  if (done < storage.peaks_pending) NoteObwResult(runtime::kIoShortWrite);
   storage.peaks_pending = 0;
 }
 
-// Reads one block and gives its positive peak over every channel, div 256. Maxima start
-// at 0, so a block of silence or of negative samples gives 0. Up to 48000 Hz a block is
-// one read into the buffer; a higher rate's block is read in pieces rather than past it.
-// False when the file ends before the block does.
+// The largest of `count` samples and `start`. The peak byte takes the greater of the
+// channels' maxima, which is the largest sample of any channel: one pass over the
+// interleaved samples serves every channel count. Runs of a fixed length, each reduced
+// into a local, are a loop that the compiler turns into vector maxima.
+std::int16_t RunningMaximum(std::int16_t start, const std::int16_t* sample, int count) {
+  constexpr int kRun = 64;
+  std::int16_t highest = start;
+  int i = 0;
+  for (; i + kRun <= count; i += kRun) {
+    std::int16_t run = highest;
+    for (int k = 0; k < kRun; ++k) run = std::max(run, sample[i + k]);
+    highest = run;
+  }
+  for (; i < count; ++i) highest = std::max(highest, sample[i]);
+  return highest;
+}
+
+// Reads one block and gives its positive peak over every channel, div 256. The maximum
+// starts at 0, so a block of silence or of negative samples gives 0. Up to 48000 Hz a
+// block is one read into the buffer; a higher rate's block is read in pieces rather than
+// past it. False when the file ends before the block does.
 bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
-  storage.maximum.fill(0);
+  storage.maximum = 0;
   for (int left = SamplesPerBlock; left > 0;) {
     const int frames = std::min(left, kMaxBlockFrames);
     const auto bytes = static_cast<std::uint16_t>(frames * channels * 2);
@@ -65,15 +88,10 @@ bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
     runtime::BlockRead(wav, storage.block.data(), bytes, &done);
     storage.bytes_read += done;
     if (done < bytes) return false;
-    const std::int16_t* sample = storage.block.data();
-    for (int f = 0; f < frames; ++f)
-      for (int c = 0; c < channels; ++c, ++sample)
-        if (*sample > storage.maximum[c]) storage.maximum[c] = *sample;
+    storage.maximum = RunningMaximum(storage.maximum, storage.block.data(), frames * channels);
     left -= frames;
   }
-  const std::int16_t highest =
-      *std::max_element(storage.maximum.begin(), storage.maximum.begin() + channels);
-  peak = static_cast<std::uint8_t>(highest / 256);
+  peak = static_cast<std::uint8_t>(storage.maximum / 256);
   return true;
 }
 
@@ -93,29 +111,35 @@ void InitObwHeader(ObwHeader& header) {
   header.peak_data_offset = kObwHeaderSize;
 }
 
-void WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
+std::uint16_t WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
   runtime::DataFile obw;
   runtime::Assign(obw, obw_name);
+  // The open's own result tells whether the file exists; a code left by an earlier step
+  // would make an existing OBW look missing and empty it.
+  runtime::IoResult();
   runtime::Reset(obw, 1);
   if (runtime::IoResult() != 0) runtime::Rewrite(obw, 1);
   const auto bytes = HeaderBytes(header);
   runtime::Seek(obw, 0);
   runtime::BlockWrite(obw, bytes.data(), kObwHeaderSize);
   runtime::Close(obw);
-  runtime::IoResult();
+  return runtime::IoResult();
 }
 
-void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
-                     std::uint16_t sample_rate, const base::ShortString<8>& source_name,
-                     const base::ShortString<8>& destination_name) {
+std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
+                              std::uint16_t sample_rate, const base::ShortString<8>& source_name,
+                              const base::ShortString<8>& destination_name) {
   runtime::DataFile wav;
   runtime::DataFile obw;
   ObwHeader header;
+  obw_failure = 0;
+  runtime::IoResult();  // only this computation's results count below
   runtime::Assign(obw, obw_name);
   runtime::Rewrite(obw, 1);
   runtime::Close(obw);
+  NoteObwResult(runtime::IoResult());
   InitObwHeader(header);
-  WriteObwHeader(header, obw_name);
+  NoteObwResult(WriteObwHeader(header, obw_name));
 
   SamplesPerBlock = static_cast<std::uint16_t>(sample_rate / 100);
 
@@ -133,7 +157,7 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
 
   storage.bytes_read = 0;
   storage.peaks_pending = 0;
-  ui::ProgressTotal = static_cast<float>(runtime::FileSize(wav));
+  ui::ProgressTotal = static_cast<float>(static_cast<std::uint32_t>(runtime::FileSize(wav)));
   ui::OpenProgress(base::String255(base::Mz("Konwersja zbioru ")) + source_name + ".WAV na " +
                        destination_name + ".OBW",
                    "Przerwij", 1);
@@ -155,14 +179,17 @@ void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw
 
   const std::int32_t obw_size = runtime::FileSize(obw);
   runtime::Close(wav);
-  runtime::Close(obw);
+  runtime::IoResult();  // the WAV's reads are not the OBW's concern
+  runtime::Close(obw);  // the last peaks may only reach the disk here
+  NoteObwResult(runtime::IoResult());
 
   header.chunk_size = static_cast<std::uint32_t>(obw_size - 8);
   header.block_size = SamplesPerBlock;
   header.peak_frames = (SamplesPerBlock == 0 ? 0 : frames / SamplesPerBlock) + 1;
   header.peak_of_peaks = 0xFFFFFFFF;
-  WriteObwHeader(header, obw_name);
+  NoteObwResult(WriteObwHeader(header, obw_name));
   ui::CloseProgress();
+  return obw_failure;
 }
 
 }  // namespace driver

@@ -32,11 +32,14 @@ extern std::uint16_t SamplesPerBlock;
 
 void InitObwHeader(ObwHeader& header);
 // Writes the header at the start of the file (created when missing); the rest of an
-// existing file stays. A pending I/O error is cleared and not reported.
-void WriteObwHeader(const ObwHeader& header, const base::String255& obw_name);
+// existing file stays. No I/O error is left pending; the result of the writing
+// sequence is returned (0 when the header went in).
+std::uint16_t WriteObwHeader(const ObwHeader& header, const base::String255& obw_name);
 // Computes the envelope of the WAV file into the OBW file, under a progress window.
-void ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
-                     std::uint16_t sample_rate, const base::ShortString<8>& source_name,
-                     const base::ShortString<8>& destination_name);
+// Returns 0 when the OBW was written whole, else the first code that kept it from
+// that (101 for a short write, as on a full disk).
+std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
+                              std::uint16_t sample_rate, const base::ShortString<8>& source_name,
+                              const base::ShortString<8>& destination_name);
 
 }  // namespace driver

@@ -1,10 +1,10 @@
 #include "driver/run.h"
 
+#include "base/text.h"
 #include "driver/batch.h"
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "host/machine.h"
-#include "host/run_time_errors.h"
 #include "runtime/exit.h"
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
@@ -19,10 +19,15 @@ namespace driver {
 namespace {
 
 // DOS reports a drive's root as "C:\"; it is held as "C:" so that directory + "\" + name
-// never doubles the backslash.
+// never doubles the backslash. A directory too long to hold the program's files ends the
+// run at once: its names would be cut (the boot log's too, which is then not written).
 void CaptureStartupDirectory() {
-  runtime::StartupDirectory = host::dos().CurrentDirectory();
+  const std::string current = host::dos().CurrentDirectory();
+  runtime::StartupDirectory = current;
   if (runtime::StartupDirectory.size() == 3) runtime::StartupDirectory.Erase(2);
+  if (current.size() > runtime::kLongestStartupDirectory)
+    runtime::FatalError(base::String255("Za dluga nazwa katalogu startowego (ponad ") +
+                        base::NumberText(runtime::kLongestStartupDirectory) + " znakow) !");
 }
 
 // The program's own end: the exit procedure comes out first, so that no error report
@@ -44,7 +49,7 @@ void InstallProgramHooks() {
   runtime::ErrorBoxHook = ui::ShowErrorCode;
 }
 
-void RunProgram() {
+void RunProgram(StartedProcedure started) {
   InstallProgramHooks();
   runtime::XmsInit();
   soundfile::SigDescriptionsEnabled = false;
@@ -52,7 +57,7 @@ void RunProgram() {
   driver::StartupDiagnostics();
   ui::SetButtonGrey();
   runtime::IdleHook = runtime::NoIdle;
-  host::ForceTestFault();  // a test aid only: ZARYSEK_TEST_FAULT, never the INI
+  if (started) started();
   ReadSettings();
   RunBatch();
   NormalEnd();

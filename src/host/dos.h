@@ -21,6 +21,12 @@ inline constexpr std::uint16_t kErrorAccessDenied = 5;
 inline constexpr std::uint16_t kErrorInvalidHandle = 6;
 inline constexpr std::uint16_t kErrorNoMoreFiles = 18;
 
+// The longest DOS name (drive, directory and file) the machine takes; a longer one is
+// "path not found" and touches nothing. The program's strings hold 255 characters, so a
+// name that was cut to fit one is refused rather than opened, created or deleted as the
+// cut name.
+inline constexpr std::size_t kLongestDosName = 254;
+
 // Access requested when an existing file is opened (the DOS open mode's low bits).
 enum class Access : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 

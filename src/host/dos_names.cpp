@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <set>
 
 namespace host {
 
@@ -134,32 +133,52 @@ std::string ShortAlias(std::string_view host_name, int n) {
   return out;
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& host_names) {
+std::vector<std::string> AliasAllocator::Assign(const std::vector<std::string>& host_names) {
   std::vector<std::size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
   std::vector<std::string> out(host_names.size());
-  std::set<std::string> taken;
   for (std::size_t i : order) {
     if (!IsValid83(host_names[i])) continue;
     std::string name = UpperAscii(host_names[i]);
-    if (taken.insert(name).second) out[i] = std::move(name);
+    if (Take(name)) out[i] = std::move(name);
   }
-  for (std::size_t i : order) {
-    if (!out[i].empty()) continue;
-    for (int n = 1; out[i].empty(); ++n) {
-      std::string alias = ShortAlias(host_names[i], n);
-      if (taken.insert(alias).second) out[i] = std::move(alias);
+  for (std::size_t i : order)
+    if (out[i].empty()) out[i] = NextAlias(host_names[i]);
+  return out;
+}
+
+std::string AliasAllocator::NextAlias(std::string_view host_name) {
+  int& n = next_.try_emplace(ShortAlias(host_name, 1), 1).first->second;
+  for (;; ++n) {
+    std::string alias = ShortAlias(host_name, n);
+    if (Take(alias)) {
+      ++n;
+      return alias;
     }
   }
-  return out;
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& host_names) {
+  return AliasAllocator().Assign(host_names);
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
   const auto [name_base, name_ext] = SplitExtension(name);
   const auto [pattern_base, pattern_ext] = SplitExtension(pattern);
   return MatchesPart(name_base, pattern_base, 8) && MatchesPart(name_ext, pattern_ext, 3);
+}
+
+bool HasWildcards(std::string_view pattern) {
+  return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+bool HostNameMatchesPattern(std::string_view host_name, std::string_view pattern) {
+  const auto [name_base, name_ext] = SplitExtension(host_name);
+  const auto [pattern_base, pattern_ext] = SplitExtension(pattern);
+  return MatchesPart(name_base, pattern_base, std::max(name_base.size(), pattern_base.size())) &&
+         MatchesPart(name_ext, pattern_ext, std::max(name_ext.size(), pattern_ext.size()));
 }
 
 }  // namespace host

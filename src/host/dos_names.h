@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -40,15 +42,41 @@ bool IsValid83(std::string_view name);
 // The n-th short alias of a long host name: "long name.mp2", 1 -> "LONGNA~1.MP2".
 std::string ShortAlias(std::string_view host_name, int n);
 
-// The DOS names of a directory's entries, index for index: valid 8.3 names upper-cased,
-// the others (and later names that would collide with an earlier one) given the first
-// free alias. Entries are considered in byte order of their host names, so the result
-// does not depend on the order of `host_names`, only on the set.
+// The DOS names of one directory, handed out so that no two entries share one. A name
+// keeps what it was given; new names never take a name that is in use.
+class AliasAllocator {
+ public:
+  // DOS names for host names new to the directory, index for index: valid 8.3 names
+  // upper-cased, the others (and later names that would collide with a name in use)
+  // given the first free alias. Names are considered in byte order of their host names,
+  // so the result depends on the set, not on the order of `host_names`.
+  std::vector<std::string> Assign(const std::vector<std::string>& host_names);
+  // The first free alias of one host name, now in use.
+  std::string NextAlias(std::string_view host_name);
+  // Marks a DOS name as in use; false when it already was.
+  bool Take(const std::string& dos_name) { return taken_.insert(dos_name).second; }
+  void Release(const std::string& dos_name) { taken_.erase(dos_name); }
+
+ private:
+  std::unordered_set<std::string> taken_;
+  // Host names with the same first alias have the same sequence of aliases; the search
+  // for a free one starts where the last one of that sequence ended, so that a directory
+  // of thousands of similar long names costs no more than one pass.
+  std::unordered_map<std::string, int> next_;
+};
+
+// AliasAllocator::Assign on an empty directory.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& host_names);
 
 // DOS wildcard match of a DOS name against a pattern, case-insensitive: name and
 // extension are matched separately, ? matches one character or none at the end of a
 // part, * the rest of its part. A pattern without a dot matches names without extension.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+bool HasWildcards(std::string_view pattern);
+
+// The same match on a host name, without the 8.3 widths: "b.mp2x", "take1.mp2~" and
+// "c.mp2-old" are no *.MP2 files, whatever their aliases end in.
+bool HostNameMatchesPattern(std::string_view host_name, std::string_view pattern);
 
 }  // namespace host

@@ -117,6 +117,16 @@ TerminalKey DecodeEscapeSequence(std::string_view bytes) {
   return {final == '~' ? TildeKey(number) : LetterKey(final), i + 1};
 }
 
+// Alt with a letter or a digit key, as the BIOS gives it: no character, the scan code
+// (0x78..0x81 for the digits 1..9 and 0); 0 for other keys.
+std::uint16_t AltKeyCode(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(ScanCodeOf(c) << 8);
+  if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
+  if (c == '0') return 0x8100;
+  return 0;
+}
+
 std::size_t Utf8Length(std::string_view bytes) {
   std::size_t length = 1;
   while (length < bytes.size() && length < 4 && (bytes[length] & 0xC0) == 0x80) ++length;
@@ -142,15 +152,19 @@ char ShiftedCharacter(char unshifted) {
   return unshifted != '\0' && at != std::string_view::npos ? kShifted[at] : unshifted;
 }
 
-TerminalKey DecodeTerminalKey(std::string_view bytes) {
+TerminalKey DecodeTerminalKey(std::string_view bytes, KeySource source) {
   if (bytes.empty()) return {};
   const auto first = static_cast<std::uint8_t>(bytes[0]);
   if (first == 0x1B) {
     if (bytes.size() >= 2 && (bytes[1] == '[' || bytes[1] == 'O'))
       return DecodeEscapeSequence(bytes);
+    // Alt+key; an ESC before another ESC is Esc itself.
+    if (source == KeySource::kTerminal && bytes.size() >= 2 && bytes[1] != 0x1B)
+      return {AltKeyCode(bytes[1]), 2};
     return {kKeyEscape, 1};
   }
-  if (first == '\r') return {kKeyEnter, 1};
+  if (first == '\r') return {kKeyEnter, bytes.size() >= 2 && bytes[1] == '\n' ? 2u : 1u};
+  if (first == '\n') return {kKeyEnter, 1};
   if (first == '\t') return {kKeyTab, 1};
   if (first == 0x7F) return {kKeyBackspace, 1};
   if (first >= 0x01 && first <= 0x1A) return {CtrlLetterKeyCode(static_cast<char>('@' + first)), 1};

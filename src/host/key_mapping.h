@@ -36,12 +36,16 @@ std::uint16_t CtrlLetterKeyCode(char letter);
 char ShiftedCharacter(char unshifted);
 
 // One key from the front of bytes read from a terminal or standard input: ESC alone
-// is Esc, ESC [ A and friends the cursor and function keys, CR Enter, 0x01..0x1A
-// Ctrl+letter. `code` 0: bytes without a key (unknown sequences, non-ASCII), skipped.
+// is Esc, ESC [ A and friends the cursor and function keys, CR, LF and CR LF Enter,
+// the other bytes 0x01..0x1A Ctrl+letter. On a terminal an ESC that arrived together
+// with another byte is Alt with that key (Alt+T 0x1400), as terminals send it; on a
+// pipe the two are Esc and the key. `code` 0: bytes without a key (unknown sequences,
+// non-ASCII), skipped.
 struct TerminalKey {
   std::uint16_t code = 0;
   std::size_t consumed = 0;  // at least 1 for non-empty input
 };
-TerminalKey DecodeTerminalKey(std::string_view bytes);
+enum class KeySource : std::uint8_t { kPipe, kTerminal };
+TerminalKey DecodeTerminalKey(std::string_view bytes, KeySource source = KeySource::kPipe);
 
 }  // namespace host

@@ -15,6 +15,10 @@ class Keyboard {
   // True once no key can ever come again (standard input has ended); a dialog that
   // waits for the operator then takes Enter, so a run without an operator ends.
   virtual bool Exhausted() = 0;
+  // Rests until the operator may have done something (a key, the mouse, the window), at
+  // most `ms`; at once when something is already waiting. A dialog that waits calls it
+  // instead of polling in a tight loop.
+  virtual void WaitForInput(std::uint32_t ms) = 0;
 };
 
 }  // namespace host

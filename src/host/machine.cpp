@@ -1,11 +1,14 @@
 #include "host/machine.h"
 
 #include <cassert>
+#include <csignal>
 #include <cstdlib>
 
 namespace host {
 
 namespace {
+volatile std::sig_atomic_t operator_stop = 0;
+
 std::unique_ptr<Machine>& Slot() {
   static std::unique_ptr<Machine> machine;
   return machine;
@@ -63,12 +66,16 @@ std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine) {
   return previous;
 }
 
-std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
-  auto machine = std::make_unique<Machine>();
-  AddLinuxSystemServices(*machine, argc, argv);
-  AddLinuxScreenServices(*machine);
-  AddLinuxDecoderLoader(*machine);
-  return machine;
+void RaiseOperatorStop() {
+  operator_stop = 1;
+}
+
+bool OperatorStopRaised() {
+  return operator_stop != 0;
+}
+
+void LowerOperatorStop() {
+  operator_stop = 0;
 }
 
 }  // namespace host

@@ -24,11 +24,13 @@ struct Machine {
   std::unique_ptr<Pic> pic;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Console> console;
+  // Before the video, which reads the glyph table through it: members go in reverse
+  // order, so the video goes first.
+  std::unique_ptr<Vectors> vectors;
   std::unique_ptr<Video> video;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<MouseDriver> mouse;  // null: no mouse driver answers
   std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
-  std::unique_ptr<Vectors> vectors;
   std::unique_ptr<Speaker> speaker;
   std::unique_ptr<DecoderLoader> decoder_loader;
 };
@@ -50,12 +52,26 @@ DecoderLoader& decoder_loader();
 // Replaces the machine in use and gives back the previous one.
 std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine);
 
+// The operator's stop: the window was closed, or the process got SIGINT, SIGTERM or
+// SIGHUP. Raising it is a single store, safe in a signal handler; the decoding loop and
+// the waiting dialogs look at it. It stays raised for the rest of the run.
+void RaiseOperatorStop();
+bool OperatorStopRaised();
+// For a fresh run in the same process (tests): lowers it again.
+void LowerOperatorStop();
+
 // Installs a machine for the lifetime of the guard, restoring the previous one after.
+// Each such run starts and leaves without an operator's stop.
 class ScopedMachine {
  public:
   explicit ScopedMachine(std::unique_ptr<Machine> machine)
-      : previous_(InstallMachine(std::move(machine))) {}
-  ~ScopedMachine() { InstallMachine(std::move(previous_)); }
+      : previous_(InstallMachine(std::move(machine))) {
+    LowerOperatorStop();
+  }
+  ~ScopedMachine() {
+    InstallMachine(std::move(previous_));
+    LowerOperatorStop();
+  }
   ScopedMachine(const ScopedMachine&) = delete;
   ScopedMachine& operator=(const ScopedMachine&) = delete;
 
@@ -71,8 +87,13 @@ void AddLinuxSystemServices(Machine& machine, int argc, char** argv);
 void AddLinuxScreenServices(Machine& machine);
 void AddLinuxDecoderLoader(Machine& machine);
 
-// Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...)
-// for a process started with argc/argv.
+// The process's outside stops (linux/linux_run_time_errors.cpp, beside the other
+// signals): SIGINT, SIGTERM and SIGHUP raise the operator's stop; SIGPIPE is ignored, so
+// what cannot be written to a closed pipe is dropped instead of ending the run.
+void CatchOperatorStopSignals();
+
+// Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...,
+// the outside stops) for a process started with argc/argv.
 std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv);
 
 }  // namespace host

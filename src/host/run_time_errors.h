@@ -17,8 +17,4 @@ using RunTimeErrorReport = void (*)(std::uint16_t number);
 // with a one-line report on standard error and exit code 0.
 void CatchRunTimeSignals(RunTimeErrorReport report);
 
-// Test aid: when ZARYSEK_TEST_FAULT is "divide" an integer division by zero happens
-// here, "memory" an invalid memory access; anything else, or unset, does nothing.
-void ForceTestFault();
-
 }  // namespace host

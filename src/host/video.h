@@ -73,8 +73,11 @@ class Video {
   // Screen-absolute pixel (colour index 0..15), for tests and screenshots.
   virtual int Pixel(int x, int y) const = 0;
   // Shows what was drawn (rate-limited; never waits on the display) and serves the
-  // window's events. Called by the input polls.
+  // window's events. Called by the input polls and the progress updates.
   virtual void Pump() = 0;
+  // Shows what was drawn now, whatever the rate: a dialog's chosen button, pressed,
+  // before the dialog closes; a progress window's last state.
+  virtual void PresentNow() = 0;
   // Saves a numbered PNG screenshot when ZARYSEK_SCREENSHOTS names a directory.
   virtual void Screenshot() = 0;
 };

@@ -2,21 +2,17 @@
 
 #include <limits>
 
+#include "base/little_endian.h"
 #include "runtime/library_state.h"
 
 namespace riff {
 
 namespace {
 
-std::int32_t DecodeInt32(const std::array<std::uint8_t, 4>& b) {
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                                   std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
-}
-
-std::int32_t ReadInt32(runtime::DataFile& file) {
+std::uint32_t ReadInt32(runtime::DataFile& file) {
   std::array<std::uint8_t, 4> bytes{};  // bytes not read count as 0
   runtime::GuardedBlockRead(file, bytes.data(), bytes.size());
-  return DecodeInt32(bytes);
+  return base::GetLe32(bytes.data());
 }
 
 bool IsRiffFile(runtime::DataFile& file) {
@@ -31,8 +27,22 @@ void CloseAndDiscard(runtime::DataFile& file) {
   runtime::GuardedIoResult();
 }
 
+// The file layer counts in 32-bit signed records; with record size 1 the same 32 bits
+// are the DOS file's unsigned byte offsets.
+std::uint32_t ByteSize(runtime::DataFile& file) {
+  return static_cast<std::uint32_t>(runtime::GuardedFileSize(file));
+}
+
+std::uint32_t BytePosition(runtime::DataFile& file) {
+  return static_cast<std::uint32_t>(runtime::GuardedFilePos(file));
+}
+
+void SeekByte(runtime::DataFile& file, std::uint32_t position) {
+  runtime::GuardedSeek(file, static_cast<std::int32_t>(position));
+}
+
 void SeekToEnd(runtime::DataFile& file) {
-  runtime::GuardedSeek(file, runtime::GuardedFileSize(file));
+  SeekByte(file, ByteSize(file));
 }
 
 void OpenByName(runtime::DataFile& file, const base::String255& name) {
@@ -48,14 +58,16 @@ FourCC ReadFourCC(runtime::DataFile& file) {
 
 HeaderRead ReadChunkHeader(runtime::DataFile& file, ChunkHeader& header) {
   header = ChunkHeader{};
-  const std::int32_t left = runtime::GuardedFileSize(file) - runtime::GuardedFilePos(file);
-  if (left <= 0) return HeaderRead::kEnd;
+  const std::uint32_t size = ByteSize(file);
+  const std::uint32_t position = BytePosition(file);
+  const std::uint32_t left = size > position ? size - position : 0;
+  if (left == 0) return HeaderRead::kEnd;
   std::array<std::uint8_t, kChunkHeaderSize> bytes{};
   runtime::GuardedBlockRead(file, bytes.data(), bytes.size());  // a cut header leaves 100 pending
   for (std::size_t i = 0; i < header.code.bytes.size(); ++i)
     header.code.bytes[i] = static_cast<char>(bytes[i]);
-  header.size = DecodeInt32({bytes[4], bytes[5], bytes[6], bytes[7]});
-  return left < kChunkHeaderSize ? HeaderRead::kCut : HeaderRead::kWhole;
+  header.size = base::GetLe32(&bytes[4]);
+  return left < std::uint32_t{kChunkHeaderSize} ? HeaderRead::kCut : HeaderRead::kWhole;
 }
 
 void WritePadByte(runtime::DataFile& file) {
@@ -67,25 +79,22 @@ void WriteFourCC(runtime::DataFile& file, FourCC code) {
   runtime::GuardedBlockWrite(file, code.bytes.data(), code.bytes.size());
 }
 
-void WriteInt32(runtime::DataFile& file, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  const std::array<std::uint8_t, 4> bytes{
-      static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+void WriteInt32(runtime::DataFile& file, std::uint32_t value) {
+  std::array<std::uint8_t, 4> bytes{};
+  base::PutLe32(bytes.data(), value);
   runtime::GuardedBlockWrite(file, bytes.data(), bytes.size());
 }
 
-bool SkipChunkData(runtime::DataFile& file, std::int32_t size) {
-  // A negative size would lead the walk back to a header already read.
-  if (size < 0) return false;
-  const std::int64_t next = std::int64_t{runtime::GuardedFilePos(file)} + size + (size & 1);
-  runtime::GuardedSeek(file, static_cast<std::int32_t>(std::min<std::int64_t>(
-                                 next, std::numeric_limits<std::int32_t>::max())));
+bool SkipChunkData(runtime::DataFile& file, std::uint32_t size) {
+  // Past the largest position the walk would wrap back to a header already read.
+  const std::uint64_t next = std::uint64_t{BytePosition(file)} + size + (size & 1);
+  if (next > std::numeric_limits<std::uint32_t>::max()) return false;
+  SeekByte(file, static_cast<std::uint32_t>(next));
   return true;
 }
 
-std::int32_t RiffFormSize(const base::String255& name) {
-  std::int32_t result = -1;
+std::int64_t RiffFormSize(const base::String255& name) {
+  std::int64_t result = -1;
   runtime::DataFile file;
   OpenByName(file, name);
   if (IsRiffFile(file)) result = ReadInt32(file);
@@ -94,12 +103,12 @@ std::int32_t RiffFormSize(const base::String255& name) {
   return result;
 }
 
-void WriteRiffFormSize(const base::String255& name, std::int32_t size) {
+void WriteRiffFormSize(const base::String255& name, std::uint32_t size) {
   runtime::DataFile file;
   OpenByName(file, name);
   if (IsRiffFile(file)) {
     if (size & 1) {
-      size = static_cast<std::int32_t>(std::int64_t{size} + 1);  // wraps like the field
+      ++size;  // wraps like the field
       SeekToEnd(file);
       WritePadByte(file);
     }
@@ -112,16 +121,16 @@ void WriteRiffFormSize(const base::String255& name, std::int32_t size) {
 void FixRiffFormSize(const base::String255& name) {
   runtime::DataFile file;
   OpenByName(file, name);
-  const std::int32_t size = runtime::GuardedFileSize(file) - 8;
+  const std::uint32_t length = ByteSize(file);
   runtime::GuardedClose(file);
-  if (runtime::GuardedIoResult() != 0 || size < 0) return;
-  WriteRiffFormSize(name, size);
+  if (runtime::GuardedIoResult() != 0 || length < 8) return;
+  WriteRiffFormSize(name, length - 8);
 }
 
 void RemoveInfoList(const base::String255& name) {
   runtime::DataFile file;
   OpenByName(file, name);
-  if (IsRiffFile(file) && runtime::GuardedFileSize(file) > 8) {
+  if (IsRiffFile(file) && ByteSize(file) > 8) {
     runtime::GuardedSeek(file, kRiffHeaderSize);
     bool found = false;
     while (!runtime::GuardedEof(file) && !found) {
@@ -130,7 +139,7 @@ void RemoveInfoList(const base::String255& name) {
       if (header.code == kListCode) {
         // Other lists are entered: a LIST INFO inside one is cut off as well.
         if (ReadFourCC(file) == kInfoCode) {
-          runtime::GuardedSeek(file, runtime::GuardedFilePos(file) - kRiffHeaderSize);
+          SeekByte(file, BytePosition(file) - std::uint32_t{kRiffHeaderSize});
           runtime::GuardedTruncate(file);
           found = true;
         }
@@ -151,19 +160,19 @@ void AppendFourCC(const base::String255& name, std::string_view code) {
   CloseAndDiscard(file);
 }
 
-void AppendChunkHeader(const base::String255& name, std::string_view code, std::int32_t size) {
+void AppendChunkHeader(const base::String255& name, std::string_view code, std::uint32_t size) {
   runtime::DataFile file;
   OpenByName(file, name);
-  const std::int32_t length = runtime::GuardedFileSize(file);
-  runtime::GuardedSeek(file, length);
+  const std::uint32_t length = ByteSize(file);
+  SeekByte(file, length);
   if (length & 1) WritePadByte(file);
   WriteFourCC(file, MakeFourCC(code));
   WriteInt32(file, size);
   CloseAndDiscard(file);
 }
 
-void FindChunk(const base::String255& name, std::string_view code, std::int32_t& size,
-               std::int32_t& position) {
+void FindChunk(const base::String255& name, std::string_view code, std::uint32_t& size,
+               std::uint32_t& position) {
   runtime::DataFile file;
   OpenByName(file, name);
   runtime::IdleHook();
@@ -179,7 +188,7 @@ void FindChunk(const base::String255& name, std::string_view code, std::int32_t&
       if (ReadChunkHeader(file, header) != HeaderRead::kWhole) break;
       if (can_match && header.code == sought) {
         size = header.size;
-        position = runtime::GuardedFilePos(file);
+        position = BytePosition(file);
         break;
       }
       if (!SkipChunkData(file, header.size)) break;

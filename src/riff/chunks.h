@@ -36,7 +36,7 @@ inline constexpr std::int32_t kChunkHeaderSize = 8;  // code, size
 
 struct ChunkHeader {
   FourCC code;
-  std::int32_t size = 0;  // data bytes, without the header and the pad byte
+  std::uint32_t size = 0;  // data bytes, without the header and the pad byte
 };
 
 enum class HeaderRead : std::uint8_t {
@@ -57,16 +57,23 @@ FourCC ReadFourCC(runtime::DataFile& file);
 void SeekToEnd(runtime::DataFile& file);
 void WritePadByte(runtime::DataFile& file);  // one 0x00
 void WriteFourCC(runtime::DataFile& file, FourCC code);
-void WriteInt32(runtime::DataFile& file, std::int32_t value);  // little-endian
+void WriteInt32(runtime::DataFile& file, std::uint32_t value);  // little-endian
 // Moves past the data of the chunk whose header was just read, and its pad byte.
-// False, without moving, when the size is negative: the walk must end there.
-bool SkipChunkData(runtime::DataFile& file, std::int32_t size);
+// False, without moving, when that would pass the largest 32-bit position: the walk
+// must end there.
+bool SkipChunkData(runtime::DataFile& file, std::uint32_t size);
+
+// RIFF sizes and positions are unsigned 32-bit: a WAV file may pass 2 GB. These read
+// the size and the position of a file opened with record size 1 that way.
+std::uint32_t ByteSize(runtime::DataFile& file);
+std::uint32_t BytePosition(runtime::DataFile& file);
+void SeekByte(runtime::DataFile& file, std::uint32_t position);
 
 // The stored form size, or -1 when the file is not RIFF or cannot be read.
-std::int32_t RiffFormSize(const base::String255& name);
+std::int64_t RiffFormSize(const base::String255& name);
 // Stores the size at offset 4 of a RIFF file; an odd size gains a zero byte at the
 // end of the file and becomes even. A file that is not RIFF is left alone.
-void WriteRiffFormSize(const base::String255& name, std::int32_t size);
+void WriteRiffFormSize(const base::String255& name, std::uint32_t size);
 // The form size recomputed from the file length (length - 8, made even).
 void FixRiffFormSize(const base::String255& name);
 // Cuts the file at its first LIST INFO chunk (also one nested in another LIST), then
@@ -74,11 +81,11 @@ void FixRiffFormSize(const base::String255& name);
 void RemoveInfoList(const base::String255& name);
 void AppendFourCC(const base::String255& name, std::string_view code);
 // Pads an odd-length file with a zero byte first; the size is stored as given.
-void AppendChunkHeader(const base::String255& name, std::string_view code, std::int32_t size);
+void AppendChunkHeader(const base::String255& name, std::string_view code, std::uint32_t size);
 // Top-level search. On a RIFF file size becomes the chunk's size (0 when absent) and
 // position its first data byte (unchanged when absent); on any other file neither
 // changes. A code that is not exactly 4 characters never matches.
-void FindChunk(const base::String255& name, std::string_view code, std::int32_t& size,
-               std::int32_t& position);
+void FindChunk(const base::String255& name, std::string_view code, std::uint32_t& size,
+               std::uint32_t& position);
 
 }  // namespace riff

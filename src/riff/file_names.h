@@ -1,5 +1,4 @@
-// File-name helpers shared by the driver and the sound-file library. Each uses only the
-// first 79 characters of a name, as the DOS calls do.
+// File-name helpers shared by the driver and the sound-file library.
 #pragma once
 
 #include "base/short_string.h"

@@ -1,6 +1,7 @@
 #include "riff/info_list.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "riff/chunks.h"
@@ -12,7 +13,7 @@ namespace riff {
 namespace {
 
 // The most a text sub-chunk may hold for the reader to take it: larger ones are skipped.
-constexpr std::int32_t kDataAreaSize = 100;
+constexpr std::uint32_t kDataAreaSize = 100;
 
 // One sub-chunk code and the field it carries.
 struct InfoField {
@@ -123,19 +124,22 @@ void ReadSubChunks(runtime::DataFile& file, DescriptionRecord& record) {
   while (!runtime::GuardedEof(file) && status == 0) {
     runtime::IdleHook();
     ChunkHeader header;
-    if (ReadChunkHeader(file, header) != HeaderRead::kWhole || header.size < 0) {
+    if (ReadChunkHeader(file, header) != HeaderRead::kWhole) {
       runtime::GuardedIoResult();
       return;
     }
     if (header.size > kDataAreaSize) {  // stepped over whole, pad byte included
-      SkipChunkData(file, header.size);
+      if (!SkipChunkData(file, header.size)) {
+        runtime::GuardedIoResult();
+        return;
+      }
       status = runtime::GuardedIoResult();
       continue;
     }
     std::array<char, kDataAreaSize> data{};  // fresh, so no earlier text can leak in
     runtime::GuardedBlockRead(file, data.data(), static_cast<std::uint16_t>(header.size));
     status = runtime::GuardedIoResult();
-    if (header.size & 1) runtime::GuardedSeek(file, runtime::GuardedFilePos(file) + 1);
+    if (header.size & 1) SeekByte(file, BytePosition(file) + 1);
     if (status != 0) continue;  // cut short by the end of the file
     // The last byte is the terminator.
     const std::size_t length = header.size > 0 ? static_cast<std::size_t>(header.size) - 1 : 0;
@@ -182,15 +186,24 @@ void AppendTextChunk(const base::String255& name, std::string_view code, std::st
   CloseAndDiscard(file);
 }
 
+std::uint32_t InfoListSize(const DescriptionRecord& record) {
+  std::uint32_t sum = 0;
+  for (const InfoField& field : kInfoFields)
+    sum += static_cast<std::uint32_t>(InfoTextChunkSize(field.get(record)));
+  return sum == 0 ? 0 : sum + kRiffHeaderSize;
+}
+
 void WriteInfoList(const base::String255& name, const DescriptionRecord& record) {
   RemoveInfoList(name);
-  const std::int32_t form_size = RiffFormSize(name);
+  const std::int64_t form_size = RiffFormSize(name);
   if (form_size < 0) return;
-  std::int32_t sum = 0;
-  for (const InfoField& field : kInfoFields) sum += InfoTextChunkSize(field.get(record));
-  if (sum == 0) return;
-  WriteRiffFormSize(name, static_cast<std::int32_t>(std::int64_t{form_size} + sum + 12));
-  AppendChunkHeader(name, kListCode.view(), sum + 4);
+  const std::uint32_t list_size = InfoListSize(record);
+  if (list_size == 0) return;
+  // A list that would carry the form past 4 GB cannot be described by its size.
+  const std::int64_t new_form_size = form_size + list_size;
+  if (new_form_size > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return;
+  WriteRiffFormSize(name, static_cast<std::uint32_t>(new_form_size));
+  AppendChunkHeader(name, kListCode.view(), list_size - kChunkHeaderSize);
   AppendFourCC(name, kInfoCode.view());
   for (const InfoField& field : kInfoFields)
     AppendTextChunk(name, field.code.view(), field.get(record));

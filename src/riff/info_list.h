@@ -36,8 +36,12 @@ std::int32_t InfoTextChunkSize(std::string_view text);
 // Appends a text sub-chunk (Windows-1250, terminated by 0x00) at the end of the file;
 // nothing for an empty text. At most 99 characters are stored.
 void AppendTextChunk(const base::String255& name, std::string_view code, std::string_view text);
+// Bytes the record's LIST INFO chunk takes in a file: 12 + its text sub-chunks, 0 when
+// every field is empty (no chunk is written then).
+std::uint32_t InfoListSize(const DescriptionRecord& record);
 // Replaces the file's LIST INFO chunk by one holding the record's non-empty fields.
-// A file that is not RIFF or cannot be read is left alone; nothing is reported.
+// A file that is not RIFF or cannot be read is left alone, and so is one whose form
+// would pass 4 GB with the list; nothing is reported.
 void WriteInfoList(const base::String255& name, const DescriptionRecord& record);
 // Fills the fields whose sub-chunks the file has (others keep their values) and sets
 // LastFileError.

@@ -43,8 +43,8 @@ void NoScreenEnd();
 void ShowFatalMessage(const base::String255& message);
 
 // Ends the program with that error number through the exit procedure in force (the
-// decoder library not answering its reset ends with 0, a graphics driver that cannot
-// be registered with 1). Without one the process just ends.
+// decoder library not answering its reset ends with 0). Without one the process just
+// ends.
 [[noreturn]] void EndWithErrorNumber(std::uint16_t number);
 // The run-time's errors, for the program's own checks: a value out of its range (201)
 // and a heap block that cannot be had (203).

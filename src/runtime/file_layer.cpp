@@ -15,11 +15,18 @@ namespace {
 // One pending code for all files; a later failure replaces an earlier one.
 std::uint16_t pending_error = 0;
 
-constexpr std::size_t kDosNameLength = 79;
 constexpr std::uint16_t kErrorInvalidAccess = 12;
 constexpr char kCtrlZ = 0x1A;
 
+// DOS reports its critical errors (write-protected disk, drive not ready, write fault
+// ...) as 19 to 31; the run-time gives them as 150 to 162, the codes its messages know.
+constexpr std::uint16_t kFirstCriticalError = 19;
+constexpr std::uint16_t kLastCriticalError = 31;
+constexpr std::uint16_t kCriticalErrorBase = 150;
+
 void Fail(std::uint16_t code) {
+  if (code >= kFirstCriticalError && code <= kLastCriticalError)
+    code = static_cast<std::uint16_t>(code - kFirstCriticalError + kCriticalErrorBase);
   if (code != 0) pending_error = code;
 }
 
@@ -69,7 +76,7 @@ void Transferred(const DataFile& file, std::uint16_t error, std::uint32_t bytes,
 }  // namespace
 
 std::string_view DosName(const base::String255& name) {
-  return name.view().substr(0, kDosNameLength);
+  return name.view();
 }
 
 void Assign(DataFile& file, std::string_view name) {
@@ -318,7 +325,8 @@ void WriteLine(TextFile& file, std::string_view line) {
 
 void CloseText(TextFile& file) {
   if (file.mode == TextFile::Mode::kClosed) {
-    Fail(kIoNotOpen);
+    // A file that never opened keeps the open's own code (5, 3 ...), the one worth showing.
+    if (pending_error == 0) Fail(kIoNotOpen);
     return;
   }
   CloseTextHandle(file);
@@ -330,14 +338,12 @@ namespace {
 
 constexpr std::uint8_t kGuardedLine = 5;
 constexpr std::uint8_t kMaskBit = 1 << kGuardedLine;
-constexpr bool kMaskingEnabled = true;
-constexpr bool kGuardSuspended = false;
 
 std::int16_t guard_depth = 0;
 
 // A machine without an interrupt controller gets a guard that only counts.
 bool MaskingPossible() {
-  return kMaskingEnabled && !kGuardSuspended && host::CurrentMachine().pic != nullptr;
+  return host::CurrentMachine().pic != nullptr;
 }
 
 }  // namespace
@@ -435,6 +441,12 @@ std::uint16_t GuardedIoResult() {
 }
 std::int32_t GuardedTrunc(float value) {
   return Guarded([value] { return Trunc(value); });
+}
+
+void ResetFileLayer() {
+  OpenMode = 2;
+  pending_error = 0;
+  guard_depth = 0;
 }
 
 }  // namespace runtime

@@ -5,7 +5,9 @@
 // Error model: no operation stops the program or reports anything. A failure leaves a
 // code pending; a later failure replaces it; IoResult/GuardedIoResult fetch and clear it.
 //   2..6 the DOS codes, 100 short read, 101 short write, 103 file not open,
-//   104 text file not open for reading, 105 text file not open for writing.
+//   104 text file not open for reading, 105 text file not open for writing,
+//   150..162 the DOS critical errors 19..31 (150 write-protected, 160 write fault ...).
+// Closing a text file that never opened leaves 103 only when nothing else is pending.
 // The plain forms (Reset, BlockRead ...) are the same services without the guard; the
 // batch driver, the envelope, the INI reader and the boot log use them.
 #pragma once
@@ -27,9 +29,12 @@ inline constexpr std::uint16_t kIoNotOpenForOutput = 105;
 // Access used when an existing data file is opened: 2 read and write, 0 read only.
 extern std::uint8_t OpenMode;
 
+// OpenMode 2, no pending result, the guard not entered: the state at start.
+void ResetFileLayer();
+
 // A data file: positions, sizes and counts are in records of record_size bytes.
 struct DataFile {
-  base::String255 name;  // the DOS open uses the first 79 characters
+  base::String255 name;
   bool open = false;
   int handle = -1;
   std::uint16_t record_size = 128;
@@ -48,7 +53,8 @@ struct TextFile {
   bool at_end = false;           // input: the host file has no more bytes
 };
 
-// The part of a name that the DOS calls take: its first 79 characters.
+// The name as the DOS calls take it: all of it. A name cut to the 255 characters of the
+// string is longer than any DOS name, so the DOS refuses it instead of using the cut form.
 std::string_view DosName(const base::String255& name);
 
 // Plain file services.

@@ -2,6 +2,6 @@
 
 namespace runtime {
 
-base::ShortString<67> StartupDirectory;
+base::ShortString<255> StartupDirectory;
 
 }  // namespace runtime

@@ -5,9 +5,15 @@
 #pragma once
 
 #include "base/short_string.h"
+#include "host/dos.h"
 
 namespace runtime {
 
-extern base::ShortString<67> StartupDirectory;
+extern base::ShortString<255> StartupDirectory;
+
+// The longest start-up directory the program can work in: every name it builds in it is
+// the directory, a backslash and an 8.3 name (ORVABOOT.TXT, DAZ_ADE2.BIN, the outputs),
+// and that must fit the longest DOS name.
+inline constexpr std::size_t kLongestStartupDirectory = host::kLongestDosName - 13;
 
 }  // namespace runtime

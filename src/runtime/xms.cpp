@@ -25,20 +25,31 @@ std::uint8_t CallMove() {
 
 // The driver moves even lengths only. An odd length goes through a buffer one byte
 // longer, so that the extra byte never touches memory outside the caller's block.
-std::uint8_t Move(const void* source, void* destination, std::uint32_t length) {
+std::uint32_t EvenLength(std::uint32_t length) {
+  return length + (length & 1u);
+}
+
+std::uint8_t MoveToXms(const void* source, std::uint32_t length) {
   if (!XmsPresent) return kXmsNoDriver;
-  MoveDescriptor.length = length + (length & 1u);
+  MoveDescriptor.length = EvenLength(length);
   if ((length & 1u) == 0) {
-    if (source) MoveDescriptor.source_offset = Address(source);
-    if (destination) MoveDescriptor.dest_offset = Address(destination);
+    MoveDescriptor.source_offset = Address(source);
     return CallMove();
   }
   std::vector<std::uint8_t> bounce(MoveDescriptor.length, 0);
-  if (source) {
-    std::memcpy(bounce.data(), source, length);
-    MoveDescriptor.source_offset = Address(bounce.data());
+  std::memcpy(bounce.data(), source, length);
+  MoveDescriptor.source_offset = Address(bounce.data());
+  return CallMove();
+}
+
+std::uint8_t MoveFromXms(void* destination, std::uint32_t length) {
+  if (!XmsPresent) return kXmsNoDriver;
+  MoveDescriptor.length = EvenLength(length);
+  if ((length & 1u) == 0) {
+    MoveDescriptor.dest_offset = Address(destination);
     return CallMove();
   }
+  std::vector<std::uint8_t> bounce(MoveDescriptor.length, 0);
   MoveDescriptor.dest_offset = Address(bounce.data());
   const std::uint8_t result = CallMove();
   if (result == kXmsOk) std::memcpy(destination, bounce.data(), length);
@@ -81,7 +92,7 @@ std::uint8_t XmsCopyToXms(const void* source, std::uint16_t handle, std::uint32_
   MoveDescriptor.source_handle = 0;
   MoveDescriptor.dest_handle = handle;
   MoveDescriptor.dest_offset = offset;
-  return Move(source, nullptr, length);
+  return MoveToXms(source, length);
 }
 
 std::uint8_t XmsCopyFromXms(std::uint16_t handle, std::uint32_t offset, void* destination,
@@ -90,7 +101,7 @@ std::uint8_t XmsCopyFromXms(std::uint16_t handle, std::uint32_t offset, void* de
   MoveDescriptor.source_handle = handle;
   MoveDescriptor.source_offset = offset;
   MoveDescriptor.dest_handle = 0;
-  return Move(nullptr, destination, length);
+  return MoveFromXms(destination, length);
 }
 
 }  // namespace runtime

@@ -1,5 +1,6 @@
 #include "soundfile/dat.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -71,11 +72,38 @@ bool SplitDatLine(const base::String255& line, base::String255& key, base::Strin
   return true;
 }
 
-void StoreDatValue(DescriptionRecord& description, const base::String255& key,
-                   const base::String255& value) {
+// The field the value went into, or nullptr for a key that is not recognised.
+const void* StoreDatValue(DescriptionRecord& description, const base::String255& key,
+                          const base::String255& value) {
+  const void* stored = nullptr;
   ForEachDatField(description, [&](std::string_view name, auto& field, bool) {
-    if (base::UpperCased(name) == key.view()) field = value;
+    if (base::UpperCased(name) != key.view()) return;
+    field = value;
+    stored = &field;
   });
+  return stored;
+}
+
+// The cue-time entry whose field that is, or kCueTimeCount for another field.
+std::size_t CueIndexOf(const DescriptionRecord& description, const void* field) {
+  for (std::size_t i = 0; i < kCueTimeCount; ++i)
+    if (&(description.*kCueFields[i]) == field) return i;
+  return kCueTimeCount;
+}
+
+// A time of an hour or more does not fit the description's MM:SS.fff: the .DAT line
+// then holds HH:MM:SS.fff, which the reader takes as such.
+constexpr std::int32_t kOneHour = 3600000;
+constexpr std::uint8_t kHoursTimeFormat = 6;
+
+base::String255 DatTimeText(std::int32_t value) {
+  base::String255 text;
+  CueTimeToText(value, text, value >= kOneHour ? kHoursTimeFormat : kDescriptionTimeFormat);
+  return text;
+}
+
+bool IsHoursTimeText(std::string_view text) {
+  return std::count(text.begin(), text.end(), ':') == 2;
 }
 
 }  // namespace
@@ -99,7 +127,8 @@ void WriteDatDescription(const SoundFileRecord& record, DescriptionRecord descri
     if (!written) return;
     base::String255 line(name);
     line += '=';
-    line += field;
+    const std::size_t cue = CueIndexOf(description, &field);
+    line += cue < kCueTimeCount ? DatTimeText(record.CueTimes[cue]) : base::String255(field);
     runtime::GuardedWriteLine(file, line);
   });
   runtime::GuardedCloseText(file);
@@ -123,14 +152,20 @@ void ReadDatDescription(SoundFileRecord& record, DescriptionRecord& description)
   base::String255 line;
   base::String255 key;
   base::String255 value;
+  std::array<base::String255, kCueTimeCount> hours_times;  // too long for their fields
   while (!runtime::GuardedEofText(file)) {
     runtime::IdleHook();
     runtime::GuardedReadLine(file, line);
-    if (SplitDatLine(line, key, value)) StoreDatValue(description, key, value);
+    if (!SplitDatLine(line, key, value)) continue;
+    const std::size_t cue = CueIndexOf(description, StoreDatValue(description, key, value));
+    if (cue < kCueTimeCount) hours_times[cue] = IsHoursTimeText(value.view()) ? value : "";
   }
   runtime::GuardedCloseText(file);
   runtime::LastFileError = runtime::GuardedIoResult();
   DescriptionToCueTimes(description, record);
+  for (std::size_t i = 0; i < kCueTimeCount; ++i)
+    if (!hours_times[i].empty())
+      TextToCueTime(hours_times[i], record.CueTimes[i], kHoursTimeFormat);
 }
 
 void CompleteWithDat(const SoundFileRecord& record) {
@@ -251,7 +286,13 @@ std::int32_t PartValue(std::string_view text) {
 void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_t format) {
   value = kCueTimeNotSet;
   if (text.empty() || format < 1 || format > 6) return;
-  const TimeTexts parts = SplitTimeText(text.view(), format);
+  // Not a time at all (no separator after the first part, or not one digit): not set,
+  // rather than a time of 0 made of parts that are not numbers.
+  const std::string_view t = text.view();
+  if (t.substr(0, 3).find(':') == std::string_view::npos ||
+      t.find_first_of("0123456789") == std::string_view::npos)
+    return;
+  const TimeTexts parts = SplitTimeText(t, format);
   const bool in_millis = format == 4 || format == 6;
   std::string millis_text(parts.millis);
   if (millis_text.size() < 3) millis_text.append(3 - millis_text.size(), '0');  // ".5" is 500

@@ -1,5 +1,8 @@
 #include "soundfile/mpeg.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "riff/chunks.h"
 #include "riff/description.h"
 #include "riff/info_list.h"
@@ -49,42 +52,106 @@ FrameFormat DecodeFrameHeader(const std::array<std::uint8_t, 4>& bytes) {
           static_cast<std::uint16_t>(bit_rate == 0 ? 256 : bit_rate), ModeChannels[mode]};
 }
 
-// Moves the open file to the first frame header of the kind.
-void SeekFirstFrame(FileKind kind, const base::String255& path, runtime::DataFile& file) {
-  if (kind == FileKind::kMpg || kind == FileKind::kMps) {
-    runtime::GuardedSeek(file, kWavHeaderSize);
-  } else if (kind == FileKind::kNumbered) {
-    // Without a "data" chunk the stream is taken from offset 0. The search needs only
-    // read access; with the usual mode 2 a read-only file would be read from its
-    // "RIFF" bytes and reported as fine.
-    std::int32_t size = 0;
-    std::int32_t position = 0;
-    const std::uint8_t mode = runtime::OpenMode;
-    OpenMode = 0;
-    riff::FindChunk(path, "data", size, position);
-    runtime::OpenMode = mode;
-    runtime::GuardedSeek(file, position);
-  }
+// Where the kind's stream starts.
+std::int32_t StreamStart(FileKind kind, const base::String255& path) {
+  if (kind == FileKind::kMpg || kind == FileKind::kMps) return kWavHeaderSize;
+  if (kind != FileKind::kNumbered) return 0;
+  // Without a "data" chunk the stream is taken from offset 0. The search needs only
+  // read access; with the usual mode 2 a read-only file would be read from its "RIFF"
+  // bytes and reported as fine.
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
+  const std::uint8_t mode = runtime::OpenMode;
+  runtime::OpenMode = 0;
+  riff::FindChunk(path, "data", size, position);
+  runtime::OpenMode = mode;
+  return static_cast<std::int32_t>(position);
 }
 
-std::array<std::uint8_t, 4> ReadFrameHeader(FileKind kind, std::uint8_t key,
-                                            runtime::DataFile& file) {
-  std::array<std::uint8_t, 4> bytes{};  // bytes that cannot be read stay 0
-  for (std::uint8_t& byte : bytes) {
-    runtime::IdleHook();
-    runtime::GuardedBlockRead(file, &byte, 1);
-  }
+// Bytes looked through at once for the first real frame: room for junk, a cut frame and
+// the two free-format frames that measure a frame's length.
+constexpr std::size_t kSearchBytes = 32768;
+
+struct SearchWindow {
+  std::array<std::uint8_t, kSearchBytes> bytes;
+  std::size_t size;
+  bool at_end;  // the file ends with the window
+};
+SearchWindow Window;
+
+// Reads the window from `position` on. At least the four header bytes are read, as a
+// short file always was: bytes that cannot be read stay 0, the failure pending.
+void ReadWindow(runtime::DataFile& file, std::int32_t position, std::int32_t file_size,
+                FileKind kind, std::uint8_t key) {
+  const std::int32_t left = file_size - position;
+  Window.size = left < 4 ? 4 : std::min<std::size_t>(static_cast<std::size_t>(left), kSearchBytes);
+  Window.at_end = position + static_cast<std::int32_t>(Window.size) >= file_size;
+  Window.bytes.fill(0);
+  runtime::GuardedSeek(file, position);
+  runtime::IdleHook();
+  runtime::GuardedBlockRead(file, Window.bytes.data(), static_cast<std::uint16_t>(Window.size));
   if (kind == FileKind::kMps)
-    for (std::uint8_t& byte : bytes) MpsTransformByte(key, byte);
-  return bytes;
+    for (std::size_t i = 0; i < Window.size; ++i) MpsTransformByte(key, Window.bytes[i]);
+}
+
+std::uint32_t Le(const std::uint8_t* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// The start of the "data" chunk's bytes when the window holds a RIFF WAVE file of MPEG
+// audio (format tag 0x0050 Layers I and II, 0x0055 Layer III), else -1.
+std::int32_t WaveDataStart() {
+  const std::uint8_t* b = Window.bytes.data();
+  if (Window.size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
+    return -1;
+  bool mpeg = false;
+  for (std::size_t at = 12; at + 8 <= Window.size;) {
+    const std::uint32_t size = Le(b + at + 4, 4);
+    if (std::memcmp(b + at, "fmt ", 4) == 0 && at + 10 <= Window.size) {
+      const std::uint32_t tag = Le(b + at + 8, 2);
+      mpeg = tag == 0x0050 || tag == 0x0055;
+    }
+    if (std::memcmp(b + at, "data", 4) == 0) return mpeg ? static_cast<std::int32_t>(at + 8) : -1;
+    if (size > Window.size) break;
+    at += 8 + size + (size & 1);
+  }
+  return -1;
+}
+
+// The four bytes of the stream's first real frame header: past an ID3v2 tag (and, in a
+// bare stream, a RIFF WAVE wrapper), past junk and cut frames. Where no header is
+// confirmed by the next one, the stream's first four bytes.
+std::array<std::uint8_t, 4> FirstFrameHeader(FileKind kind, std::uint8_t key,
+                                             const base::String255& path, runtime::DataFile& file) {
+  std::int32_t start = StreamStart(kind, path);
+  const std::int32_t file_size = runtime::GuardedFileSize(file);
+  ReadWindow(file, start, file_size, kind, key);
+  const auto move_to = [&](std::int32_t offset) {
+    if (offset <= 0 || start + offset > file_size - 4) return;
+    start += offset;
+    ReadWindow(file, start, file_size, kind, key);
+  };
+  if (kind == FileKind::kMp2 || kind == FileKind::kMp3) move_to(WaveDataStart());
+  move_to(static_cast<std::int32_t>(base::Id3v2TagSize(Window.bytes.data(), Window.size)));
+  const base::MpegFrameSearch found =
+      base::FindMpegFrame(Window.bytes.data(), Window.size, Window.at_end);
+  const std::size_t at = found.outcome == base::MpegFrameSearch::kFound ? found.at : 0;
+  return {Window.bytes[at], Window.bytes[at + 1], Window.bytes[at + 2], Window.bytes[at + 3]};
 }
 
 void ReadMpegDescription(FileKind kind, SoundFileRecord& record, const base::String255& path) {
   riff::ClearDescription(riff::CurrentDescription);
-  if (kind == FileKind::kMps)
+  if (kind == FileKind::kMps) {
+    // The description is only read: a read-only MPS file keeps its description too.
+    const std::uint8_t mode = runtime::OpenMode;
+    runtime::OpenMode = 0;
     riff::ReadInfoList(path, riff::CurrentDescription);
-  else
+    runtime::OpenMode = mode;
+  } else {
     ReadDatDescription(record, riff::CurrentDescription);
+  }
   record.Title = riff::CurrentDescription.icmt;
 }
 
@@ -105,8 +172,7 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   OpenMode = 0;
   runtime::GuardedReset(file, 1);
   OpenMode = 2;
-  SeekFirstFrame(kind, path, file);
-  const FrameFormat format = DecodeFrameHeader(ReadFrameHeader(kind, record.MpsKey, file));
+  const FrameFormat format = DecodeFrameHeader(FirstFrameHeader(kind, record.MpsKey, path, file));
 
   record.Kind = kind;
   record.Title = "Bez opisu";
@@ -119,9 +185,8 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   record.StartWords = record.HeaderWords;
   // A headed file is measured by its header, the others by their whole size; the word
   // count passes through single precision.
-  const std::int32_t bytes = has_wav_header
-                                 ? static_cast<std::int32_t>(header.Get32(kWavDataLengthAt))
-                                 : runtime::GuardedFileSize(file);
+  const std::uint32_t bytes =
+      has_wav_header ? header.Get32(kWavDataLengthAt) : riff::ByteSize(file);  // may pass 2 GB
   record.DataWords = runtime::GuardedTrunc(static_cast<float>(bytes / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
   runtime::GuardedClose(file);

@@ -1,26 +1,20 @@
 // The MPEG kinds: MP2 and MP3 (a bare stream), MPG and MPS (a 44-byte WAV header, the
 // stream from offset 44) and the numbered files .01 to .06 (a RIFF file whose "data"
-// chunk holds the stream). The format comes from the first frame header; nothing
-// checks that the four bytes really are one.
+// chunk holds the stream). The format comes from the stream's first real frame header:
+// an ID3v2 tag, a RIFF WAVE wrapper of MPEG audio, junk and a cut frame are passed over.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "base/mpeg_frame.h"
 #include "soundfile/sound_file.h"
 
 namespace soundfile {
 
 // kbit/s: the ISO/IEC 11172-3 rows for Layers I, II, III, then the ISO/IEC 13818-3
 // rows for the lower sampling frequencies; entry 0 (free format) is 0.
-inline constexpr std::array<std::uint16_t, 6 * 15> BitRateTable{
-    0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448,  //
-    0, 32, 48, 56, 64,  80,  96,  112, 128, 160, 192, 224, 256, 320, 384,  //
-    0, 32, 40, 48, 56,  64,  80,  96,  112, 128, 160, 192, 224, 256, 320,  //
-    0, 32, 48, 56, 64,  80,  96,  112, 128, 144, 160, 176, 192, 224, 256,  //
-    0, 8,  16, 24, 32,  40,  48,  56,  64,  80,  96,  112, 128, 144, 160,  //
-    0, 8,  16, 24, 32,  40,  48,  56,  64,  80,  96,  112, 128, 144, 160,
-};
+inline constexpr const std::array<std::uint16_t, 6 * 15>& BitRateTable = base::MpegBitRates;
 
 // By mode: stereo, joint stereo, dual channel, single channel.
 inline constexpr std::array<std::uint16_t, 4> ModeChannels{2, 2, 2, 1};
@@ -29,7 +23,8 @@ inline constexpr std::array<std::uint16_t, 4> ModeChannels{2, 2, 2, 1};
 // first byte) of one 16-bit half, right-aligned; numbers above 16 address the second half.
 std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last);
 
-// Fills the record from the first frame header of the file at Path: Kind, Title "Bez
+// Fills the record from the first real frame header of the file at Path (where the
+// kind's stream starts when no header there is confirmed by the next one): Kind, Title "Bez
 // opisu", the rates, Channels, BitRate (256 for free format and invalid indices), the
 // word counts. MPEG-2 streams get RateDivisor 2, MPEG 2.5 streams 4. Header bytes that
 // cannot be read count as 0; the failure is in LastFileError. With with_description 1

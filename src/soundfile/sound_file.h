@@ -34,8 +34,8 @@ inline constexpr std::int32_t kCueTimeNotSet = -1;
 // One sound file. Lengths and positions count 16-bit words (bytes / 2), also for the
 // compressed kinds. Copied whole by value.
 struct SoundFileRecord {
-  base::ShortString<8> Name;   // base name, no directory, no extension
-  base::ShortString<79> Path;  // directory, name and extension
+  base::ShortString<8> Name;    // base name, no directory, no extension
+  base::ShortString<255> Path;  // directory, name and extension
   FileKind Kind{};
   std::uint16_t FormatTag = 0;    // 1 = PCM
   std::int32_t FormatLength = 0;  // body of the WAV format chunk; 16 canonical

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/little_endian.h"
 #include "riff/chunks.h"
 #include "riff/description.h"
 #include "riff/info_list.h"
@@ -12,21 +13,19 @@ namespace soundfile {
 using runtime::DataFile;
 
 std::uint16_t WavHeader::Get16(std::size_t offset) const {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+  return base::GetLe16(&bytes[offset]);
 }
 
 std::uint32_t WavHeader::Get32(std::size_t offset) const {
-  return Get16(offset) | static_cast<std::uint32_t>(Get16(offset + 2)) << 16;
+  return base::GetLe32(&bytes[offset]);
 }
 
 void WavHeader::Put16(std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  base::PutLe16(&bytes[offset], value);
 }
 
 void WavHeader::Put32(std::size_t offset, std::uint32_t value) {
-  Put16(offset, static_cast<std::uint16_t>(value));
-  Put16(offset + 2, static_cast<std::uint16_t>(value >> 16));
+  base::PutLe32(&bytes[offset], value);
 }
 
 bool WavHeader::HasTag(std::size_t offset, std::string_view tag) const {
@@ -65,11 +64,33 @@ void WriteHeaderRecord(const base::String255& path, const WavHeader& header) {
   runtime::LastFileError = runtime::GuardedIoResult();
 }
 
+bool WavLengthsAgree(const base::String255& path) {
+  WavHeader header;
+  runtime::DataFile file;
+  runtime::EnterFileGuard();
+  runtime::GuardedAssign(file, path);
+  runtime::ResetReadOnly(file, 1);
+  runtime::GuardedBlockRead(file, header.bytes.data(), kWavHeaderSize);
+  const std::uint32_t size = riff::ByteSize(file);
+  runtime::GuardedClose(file);
+  runtime::LeaveFileGuard();
+  if (runtime::GuardedIoResult() != 0 || !header.HasTag(0, "RIFF") ||
+      !header.HasTag(kWavDataTagAt, "data"))
+    return false;
+  return header.Get32(4) == size - 8 && header.Get32(kWavDataLengthAt) <= size - kWavHeaderSize;
+}
+
 void CreateZeroFile(const base::String255& path, std::uint16_t record_size, std::uint16_t records) {
   static constexpr std::array<std::uint8_t, 1024> kZeros{};
   runtime::DataFile file;
   runtime::GuardedAssign(file, path);
   runtime::GuardedRewrite(file, record_size);
+  // A create that fails keeps its own code (5 access denied, 3 no such directory ...):
+  // the writes on a handle that never opened would only replace it by 103.
+  if (const std::uint16_t created = runtime::GuardedIoResult(); created != 0) {
+    runtime::LastFileError = created;
+    return;
+  }
   runtime::GuardedBlockWrite(file, kZeros.data(), records);
   runtime::GuardedClose(file);
   runtime::LastFileError = runtime::GuardedIoResult();
@@ -98,8 +119,8 @@ RateClass ClassifyRate(std::uint32_t rate) {
   return {static_cast<std::uint16_t>(rate), static_cast<std::uint16_t>(rate * divisor), divisor};
 }
 
-void FillFromHeader(SoundFileRecord& record, const WavHeader& header, std::int32_t data_position,
-                    std::int32_t data_length) {
+void FillFromHeader(SoundFileRecord& record, const WavHeader& header, std::uint32_t data_position,
+                    std::uint32_t data_length) {
   record.Kind = FileKind::kWav;
   record.FormatTag = header.Get16(kWavFormatTagAt);
   record.FormatLength = static_cast<std::int32_t>(header.Get32(kWavFormatLengthAt));
@@ -110,7 +131,7 @@ void FillFromHeader(SoundFileRecord& record, const WavHeader& header, std::int32
   record.SampleRate = rate.sample_rate;
   record.BaseRate = rate.base_rate;
   record.RateDivisor = rate.divisor;
-  record.HeaderWords = data_position / 2;
+  record.HeaderWords = static_cast<std::int32_t>(data_position / 2);
   // The word count passes through single precision, as the stored format has it.
   record.DataWords = runtime::GuardedTrunc(static_cast<float>(data_length / 2.0));
   record.TotalWords = record.HeaderWords + record.DataWords;
@@ -129,8 +150,8 @@ void ReadWav(SoundFileRecord& record, std::uint8_t with_description) {
     runtime::LastFileError = runtime::kUnknownFormat;
     return;
   }
-  std::int32_t data_position = 0;
-  auto data_length = static_cast<std::int32_t>(header.Get32(kWavDataLengthAt));
+  std::uint32_t data_position = 0;
+  std::uint32_t data_length = header.Get32(kWavDataLengthAt);
   riff::FindChunk(path, "data", data_length, data_position);
   FillFromHeader(record, header, data_position, data_length);
   if (with_description == 1) {

@@ -48,6 +48,11 @@ WavHeader BuildWavHeader(const SoundFileRecord& record);
 // CurrentDescription as the file's LIST INFO chunk. The length fields must be final.
 void CompleteWav(const SoundFileRecord& record);
 
+// True when the file's RIFF sizes agree with its length: the form size is the length
+// less 8 and the data chunk at 36 lies inside the file. A file that cannot be read,
+// or is cut inside its header, does not agree. Leaves nothing pending.
+bool WavLengthsAgree(const base::String255& path);
+
 // Steps shared with the other kinds that begin with a 44-byte header; each sets
 // LastFileError.
 // Reads the first 44 bytes as one record; bytes not read stay 0.
@@ -55,6 +60,7 @@ void ReadHeaderRecord(const base::String255& path, WavHeader& header);
 // Writes the header over the first 44 bytes of the existing file.
 void WriteHeaderRecord(const base::String255& path, const WavHeader& header);
 // Creates (or empties) the file and writes `records` zero records of `record_size`.
+// A create that fails leaves its own code in LastFileError.
 void CreateZeroFile(const base::String255& path, std::uint16_t record_size, std::uint16_t records);
 
 }  // namespace soundfile

@@ -21,6 +21,10 @@ struct Button {
 
 inline constexpr std::int16_t kButtonFace = 5;
 
+// The command of the button that leaves a dialog or a window ("Opuść", "Przerwij"), and the
+// answer it gives.
+inline constexpr std::uint16_t kLeaveCommand = 10;
+
 // The BIOS code of Ctrl + letter (A to Z, either case); 0 for any other character.
 std::uint16_t CtrlLetterCode(char letter);
 

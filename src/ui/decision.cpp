@@ -115,6 +115,7 @@ void AskDecision(const base::String255& text, const base::String255& second_line
   for (int i = 0; i < mode; ++i) {
     if (buttons[i].command != CurrentEvent.code) continue;
     PressButton(buttons[i]);  // the operator sees the choice
+    host::video().PresentNow();
     MirrorAnswer(buttons[i]);
     break;
   }

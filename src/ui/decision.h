@@ -7,14 +7,15 @@
 #include <cstdint>
 
 #include "base/short_string.h"
+#include "ui/button.h"
 
 namespace ui {
 
 // Answer codes of AskDecision, the command codes of its buttons.
-inline constexpr std::uint16_t kAnswerYes = 6;        // "~Tak", Ctrl+T, Enter
-inline constexpr std::uint16_t kAnswerNo = 7;         // "~Nie", Ctrl+N; Esc in mode 2
-inline constexpr std::uint16_t kAnswerAlwaysYes = 8;  // "~Zawsze Tak", Ctrl+Z, mode 4
-inline constexpr std::uint16_t kAnswerLeave = 10;     // "Opuść"; Esc in modes 3 and 4
+inline constexpr std::uint16_t kAnswerYes = 6;                // "~Tak", Ctrl+T, Enter
+inline constexpr std::uint16_t kAnswerNo = 7;                 // "~Nie", Ctrl+N; Esc in mode 2
+inline constexpr std::uint16_t kAnswerAlwaysYes = 8;          // "~Zawsze Tak", Ctrl+Z, mode 4
+inline constexpr std::uint16_t kAnswerLeave = kLeaveCommand;  // "Opuść"; Esc in modes 3 and 4
 
 // Asks until an answer is chosen; the answer code (6 Tak, 7 Nie, 10 Opuść, 8 Zawsze Tak)
 // is left in CurrentEvent.code with CurrentEvent.kind a command. Modes 2, 3, 4; any

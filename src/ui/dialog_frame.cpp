@@ -15,10 +15,6 @@ namespace {
 constexpr int kHorizontal = 0;
 constexpr int kIconSize = 7;
 
-std::int16_t I16(double value) {
-  return static_cast<std::int16_t>(value);
-}
-
 int LineWidth(const base::String255& line) {
   return host::video().TextWidth(line.view()) + 2 * StepX + 50;
 }
@@ -115,8 +111,9 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
 void PollOperator() {
   runtime::IdleHook();
   ClearEvent();
-  PollEvent(PollMode::kWaiting);
-  if (CurrentEvent.kind == kEventNone && host::keyboard().Exhausted()) {
+  const bool stopped = host::OperatorStopRaised();
+  if (!stopped) PollEvent(PollMode::kWaiting);
+  if (CurrentEvent.kind == kEventNone && (stopped || host::keyboard().Exhausted())) {
     CurrentEvent.kind = kEventKey;
     CurrentEvent.code = kKeyEnter;
   }

@@ -49,7 +49,8 @@ bool DialogScreenReady();
 void ShowDialogLines(std::string_view title, const base::String255& text,
                      const base::String255& second_line);
 // One pass of a waiting loop: IdleHook, ClearEvent, a waiting poll. Once standard input
-// has ended for good, an empty poll becomes Enter, so that a run without an operator ends.
+// has ended for good, an empty poll becomes Enter, so that a run without an operator ends;
+// after the operator's stop every pass is Enter at once, nothing waits.
 void PollOperator();
 
 }  // namespace ui

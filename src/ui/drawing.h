@@ -29,6 +29,11 @@ extern float CellHeight;    // (maximum y + 1) / 100
 extern std::int16_t StepX;  // 8, one character
 extern std::int16_t StepY;  // 8
 
+// A layout value formed in double, truncated toward zero to a 16-bit coordinate.
+inline std::int16_t I16(double value) {
+  return static_cast<std::int16_t>(value);
+}
+
 // Palette indices with a fixed use.
 inline constexpr int kBlack = 0;
 inline constexpr int kWhite = 15;

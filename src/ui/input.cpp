@@ -13,6 +13,10 @@ namespace {
 // button does not raise the flag.
 constexpr std::uint16_t kHandlerMask = 0x1F;
 
+// A waiting poll that found nothing rests until input comes, at most this long, so that
+// the dialog's loop still turns now and then.
+constexpr std::uint32_t kWaitingRestMs = 100;
+
 // Called by the driver at interrupt time: it only raises the flag that the poll reads.
 void MouseEventHandler() {
   Mouse.mouseEventFlag = 1;
@@ -122,7 +126,8 @@ void PollEvent(PollMode mode) {
   host::video().Pump();
   PollMouseEvent(CurrentEvent);
   if (CurrentEvent.kind == kEventNone) PollKeyEvent(CurrentEvent);
-  if (mode == PollMode::kWaiting && CurrentEvent.kind == kEventNone) host::clock().DelayMs(1);
+  if (mode == PollMode::kWaiting && CurrentEvent.kind == kEventNone)
+    host::keyboard().WaitForInput(kWaitingRestMs);
 }
 
 void ClearEvent() {

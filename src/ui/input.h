@@ -66,7 +66,8 @@ void PollMouseEvent(Event& event);
 void PollKeyEvent(Event& event);
 
 // How a poll may spend the time when it finds nothing. A dialog that waits for the
-// operator lets the host rest a moment; the conversion loop must never be held up.
+// operator lets the host rest until input comes (at most a tenth of a second); the
+// conversion loop must never be held up.
 enum class PollMode : std::uint8_t { kBusy, kWaiting };
 
 // Lets the host serve its window, then fills CurrentEvent: the mouse first, the

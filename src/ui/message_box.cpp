@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kMinimumWidth = 150;
 constexpr std::int16_t kButtonWidth = 70;
-constexpr std::uint16_t kAcknowledged = 10;
 
 struct BoxLook {
   std::string_view title;       // as the window shows it
@@ -30,7 +29,7 @@ struct BoxLook {
 Button MakeLeaveButton(const DialogLayout& layout) {
   Button button;
   InitButton(button, MakeRectWH(CentredButtonX(layout), DialogButtonRow(layout), kButtonWidth, 20),
-             base::Mz("Opuść"), kAcknowledged);
+             base::Mz("Opuść"), kLeaveCommand);
   return button;
 }
 
@@ -40,13 +39,13 @@ void WaitForAcknowledgement(const Button& button) {
     PollOperator();
     if (CurrentEvent.kind == kEventKey &&
         (CurrentEvent.code == kKeyEsc || CurrentEvent.code == kKeyEnter)) {
-      CurrentEvent.code = kAcknowledged;
+      CurrentEvent.code = kLeaveCommand;
     }
     if (CurrentEvent.kind == kEventMouseDown && EventInRect(button.rect)) {
       CurrentEvent.kind = kEventCommand;
-      CurrentEvent.code = kAcknowledged;
+      CurrentEvent.code = kLeaveCommand;
     }
-    if (CurrentEvent.code == kAcknowledged) return;
+    if (CurrentEvent.code == kLeaveCommand) return;
   }
 }
 
@@ -63,6 +62,7 @@ void ShowMessageBox(const BoxLook& look, const base::String255& text,
     host::video().Screenshot();
     WaitForAcknowledgement(button);
     PressButton(button);
+    host::video().PresentNow();  // the operator sees the button taken
     CloseWindow();
   }
   runtime::LastFileError = 0;

@@ -23,11 +23,6 @@ constexpr int kMinimumWidth = 170;
 constexpr int kGreen = 2;
 constexpr std::int16_t kBarHeight = 18;
 constexpr std::int16_t kButtonWidth = 70;
-constexpr std::int16_t kAbortCommand = 10;
-
-std::int16_t I16(double value) {
-  return static_cast<std::int16_t>(value);
-}
 
 // "  7 %", " 42 %", "100 %".
 base::String255 PercentText(std::int32_t percent) {
@@ -54,7 +49,7 @@ void DrawAbortButton(const DialogLayout& cells, const base::String255& label, bo
   const double ch = CellHeight;
   const std::int16_t x = CentredButtonX(cells);
   const auto y = I16(cells.row * ch + 4 * StepY + (with_bar ? 3 * StepY : 0));
-  InitButton(AbortButton, MakeRectWH(x, y, kButtonWidth, 20), label, kAbortCommand);
+  InitButton(AbortButton, MakeRectWH(x, y, kButtonWidth, 20), label, kLeaveCommand);
   ReleaseButton(AbortButton);
 }
 
@@ -92,6 +87,7 @@ void OpenProgress(const base::String255& text, const base::String255& button_lab
 }
 
 void UpdateProgress(float amount) {
+  if (progressOpen) host::video().Pump();  // long work shows itself, the window is served
   std::int32_t percent = 0;
   if (ProgressTotal > 0) {
     // Multiplied first, divided second; clamped before the conversion so that no
@@ -124,7 +120,10 @@ bool PollAbort() {
 }
 
 void CloseProgress() {
-  if (progressOpen) CloseWindow();
+  if (progressOpen) {
+    host::video().PresentNow();  // the last state is seen
+    CloseWindow();
+  }
   progressOpen = 0;
 }
 

@@ -19,10 +19,6 @@ namespace {
 // strip needs more than about a quarter of it in conventional memory.
 constexpr double kOnePieceLimit = 32768;
 
-std::int16_t I16(double value) {
-  return static_cast<std::int16_t>(value);
-}
-
 void SetViewport(const Rect& r) {
   host::video().SetViewport({r.x1, r.y1, r.x2, r.y2, true});
 }

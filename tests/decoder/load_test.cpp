@@ -134,12 +134,16 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     std::uint64_t free_memory;
     std::string message;
     bool allocates;
+    std::size_t size = 1000;
   } rows[] = {
       {"missing file", false, false, false, false, 512000, not_found, true},
       {"short file", true, false, true, false, 512000, not_found, true},
       {"size unreadable", true, false, false, true, 512000, not_found, true},
       {"foreign file", true, true, false, false, 512000, not_found, true},
       {"one byte too little memory", true, false, false, false, 1000 + 31, no_memory, false},
+      // Refused before the memory check and the read, so not "no memory" either.
+      {"far larger than any decoder", true, false, false, false, 512000, not_found, false,
+       decoder::kMaxImageSize + 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -148,7 +152,7 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     loader->is_decoder = !row.foreign;
     fake.machine().decoder_loader = std::move(loader);
     fake.dos().AddDirectory("C:\\AUDIO");
-    if (row.file) fake.dos().AddFile(kLibrary, Image(1000));
+    if (row.file) fake.dos().AddFile(kLibrary, Image(row.size));
     if (row.short_read) fake.dos().FailCall(fakes::FakeDos::Call::kRead, 1, 0);
     if (row.size_fails) fake.dos().FailCall(fakes::FakeDos::Call::kSize, 1, 6);
     fake.dos().max_avail = row.free_memory;
@@ -162,6 +166,9 @@ TEST_F(LoadTest, FailuresEndWithTheirMessage) {
     EXPECT_EQ(log.starts_with("Przydzielona pamiec RAM"),
               row.file && row.allocates && !row.size_fails)
         << log;
+    bool read = false;
+    for (const std::string& line : fake.dos().log) read |= line.starts_with("Read");
+    EXPECT_EQ(read, row.file && row.allocates && !row.size_fails);
     EXPECT_EQ(fake.dos().OpenHandles(), 0);
   }
 }

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/mpeg_frame.h"
 #include "decoder/decoder.h"
 #include "decoderlib/daz_ade2.h"
 #include "gtest/gtest.h"
@@ -59,13 +62,15 @@ struct Decoded {
 
 // The batch's loop: reset; find until 0, refilling on 3; decode until 0, refilling on 6;
 // any other result is answered by calling again. A refill declares the bytes really
-// read; at the end of the file the loop stops the first time the library asks for more.
+// read; at the end of the file one empty feed says so (unless `declare_end` is off), and
+// the loop stops the next time the library asks for more.
 // Repeated errors end the run too, so that a library that never answers 0 cannot hang
 // the test.
 class BatchDriver {
  public:
-  BatchDriver(const Bytes& file, std::size_t refill, decoder::DecoderStream stream)
-      : file_(file), refill_(refill), stream_(stream) {
+  BatchDriver(const Bytes& file, std::size_t refill, decoder::DecoderStream stream,
+              bool declare_end = true)
+      : file_(file), refill_(refill), stream_(stream), declare_end_(declare_end) {
     decoder::CallDecoder(nullptr, nullptr, decoder::kResetCommand, stream_, nullptr, nullptr);
   }
 
@@ -96,8 +101,9 @@ class BatchDriver {
   }
 
   bool Refill() {
-    if (position_ >= file_.size()) return false;
+    if (position_ >= file_.size() && (ended_ || !declare_end_)) return false;
     const std::size_t n = std::min(refill_, file_.size() - position_);
+    ended_ = n == 0;
     std::memcpy(input_.data(), file_.data() + position_, n);
     // What the library did not copy is gone: the next refill overwrites it.
     std::memset(input_.data() + n, 0xA5, input_.size() - n);
@@ -112,6 +118,8 @@ class BatchDriver {
   const Bytes& file_;
   std::size_t refill_;
   decoder::DecoderStream stream_;
+  bool declare_end_;
+  bool ended_ = false;
   std::size_t position_ = 0;
   std::array<unsigned char, 4096> input_{};
   std::uint16_t available_ = 0;
@@ -120,9 +128,9 @@ class BatchDriver {
 };
 
 Decoded DecodeAsTheBatch(const Bytes& file, std::size_t refill = 2048,
-                         decoder::DecoderStream stream = 0) {
+                         decoder::DecoderStream stream = 0, bool declare_end = true) {
   Decoded run;
-  BatchDriver driver(file, refill, stream);
+  BatchDriver driver(file, refill, stream, declare_end);
   while (driver.Next(run)) {
   }
   return run;
@@ -154,6 +162,12 @@ Frames ReferenceFrames(const std::string& path) {
   }
   mpg123_delete(h);
   return frames;
+}
+
+Bytes Joined(const Frames& frames) {
+  Bytes bytes;
+  for (const Bytes& f : frames) bytes.insert(bytes.end(), f.begin(), f.end());
+  return bytes;
 }
 
 std::vector<std::int16_t> Samples(const Frames& frames) {
@@ -197,13 +211,16 @@ TEST_F(LibraryTest, EveryFixtureDecodesFrameForFrameAsLibmpg123) {
 
 // Where a frame begins in the refills must not matter, nor how much each one brings.
 TEST_F(LibraryTest, RefillSizeDoesNotChangeThePcm) {
-  const Bytes file = ReadBytes(Fixture("JS44.MP2"));
-  const Frames expected = DecodeAsTheBatch(file).frames;
-  ASSERT_FALSE(expected.empty());
-  for (std::size_t refill :
-       {std::size_t{1}, std::size_t{417}, std::size_t{1000}, std::size_t{4096}}) {
-    SCOPED_TRACE(refill);
-    EXPECT_EQ(DecodeAsTheBatch(file, refill).frames, expected);
+  for (const char* name : {"JS44.MP2", "FREE44.MP2", "TAGGED.MP2", "CHANGE.MP2", "ONEFRAME.MP2"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = ReadBytes(Fixture(name));
+    const Bytes expected = Joined(DecodeAsTheBatch(file).frames);
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t refill :
+         {std::size_t{1}, std::size_t{417}, std::size_t{1000}, std::size_t{4096}}) {
+      SCOPED_TRACE(refill);
+      EXPECT_EQ(Joined(DecodeAsTheBatch(file, refill).frames), expected);
+    }
   }
 }
 
@@ -279,16 +296,146 @@ TEST_F(LibraryTest, InputWithoutFramesGivesNoPcm) {
   }
 }
 
-TEST_F(LibraryTest, FormatChangeStopsTheStreamUntilReset) {
-  Bytes file = ReadBytes(Fixture("ST48.MP2"));
-  const Bytes mono = ReadBytes(Fixture("MONO32.MP2"));
-  file.insert(file.end(), mono.begin(), mono.end());
-  const Decoded run = DecodeAsTheBatch(file);
-  EXPECT_EQ(run.frames, ReferenceFrames(Fixture("ST48.MP2")));
-  ASSERT_FALSE(run.errors.empty());
-  for (std::uint16_t e : run.errors) EXPECT_EQ(e, decoderlib::kFormatChanged);
-  // The stopped stream answers again after a reset.
-  EXPECT_EQ(DecodeAsTheBatch(mono).frames, ReferenceFrames(Fixture("MONO32.MP2")));
+// The rate and channels the library reports for the PCM of `stream`.
+std::pair<std::uint16_t, std::uint16_t> ReportedFormat(decoder::DecoderStream stream) {
+  std::array<unsigned char, 4608> out{};
+  std::uint16_t length = 4608;
+  if (decoder::CallDecoder(nullptr, nullptr, decoderlib::kFormat, stream, out.data(), &length) !=
+          decoderlib::kOk ||
+      length != decoderlib::kFormatBytes)
+    return {0, 0};
+  return {static_cast<std::uint16_t>(out[0] | out[1] << 8),
+          static_cast<std::uint16_t>(out[2] | out[3] << 8)};
+}
+
+// 48 kHz stereo (42 frames), then 32 kHz mono (28 frames): the mono part is resampled
+// to 48 kHz and doubled to stereo, 1728 samples a frame, longer than the output buffer,
+// so it comes in two pieces.
+TEST_F(LibraryTest, FormatChangeIsDecodedInTheFirstFormat) {
+  const Decoded run = DecodeAsTheBatch(ReadBytes(Fixture("CHANGE.MP2")));
+  const Frames reference = ReferenceFrames(Fixture("CHANGE.MP2"));
+  EXPECT_TRUE(run.errors.empty());
+  ASSERT_EQ(run.frames.size(), 42u + 28 * 2);
+  for (std::size_t i = 0; i < 42; ++i) ASSERT_EQ(run.frames[i], reference[i]) << "frame " << i;
+  for (std::size_t i = 42; i < run.frames.size(); ++i)
+    ASSERT_EQ(run.frames[i].size(), i % 2 == 0 ? 4608u : 1728u * 4 - 4608) << "piece " << i;
+  EXPECT_EQ(Joined(run.frames).size(), (42u * 1152 + 28 * 1728) * 4);
+  EXPECT_EQ(ReportedFormat(0), std::make_pair(std::uint16_t{48000}, std::uint16_t{2}));
+}
+
+// Nothing of the stream before a reset is left: not its input, not its format.
+TEST_F(LibraryTest, ResetStartsAfresh) {
+  const Bytes change = ReadBytes(Fixture("CHANGE.MP2"));
+  const Bytes expected = Joined(DecodeAsTheBatch(change).frames);
+  for (const char* before : {"ST48.MP2", "MONO32.MP2", "CHANGE.MP2"}) {
+    SCOPED_TRACE(before);
+    Bytes first = ReadBytes(Fixture(before));
+    first.resize(3000);
+    Decoded part;
+    BatchDriver driver(first, 2048, 0, false);
+    ASSERT_TRUE(driver.Next(part));
+    EXPECT_NE(ReportedFormat(0).first, 0);
+    EXPECT_EQ(Joined(DecodeAsTheBatch(change).frames), expected);
+    EXPECT_EQ(ReportedFormat(0), std::make_pair(std::uint16_t{48000}, std::uint16_t{2}));
+  }
+  ASSERT_EQ(Call(decoderlib::kReset), decoderlib::kOk);
+  EXPECT_EQ(ReportedFormat(0).first, 0) << "no frame decoded since the reset";
+}
+
+// The library holds a whole frame until it knows what follows: the end of the input
+// gives it out. A frame cut by the end is still dropped.
+TEST_F(LibraryTest, LastWholeFrameIsDecodedAtTheEnd) {
+  const Bytes one = ReadBytes(Fixture("ONEFRAME.MP2"));
+  const Frames st48 = ReferenceFrames(Fixture("ST48.MP2"));
+  const Decoded run = DecodeAsTheBatch(one);
+  ASSERT_EQ(run.frames.size(), 1u);
+  EXPECT_EQ(run.frames[0], st48[0]);
+  EXPECT_TRUE(DecodeAsTheBatch(one, 2048, 0, false).frames.empty()) << "the end not declared";
+  const Bytes cut(one.begin(), one.end() - 1);
+  EXPECT_TRUE(DecodeAsTheBatch(cut).frames.empty());
+  Bytes two = ReadBytes(Fixture("ST48.MP2"));
+  two.resize(2 * 768 + 700);
+  EXPECT_EQ(DecodeAsTheBatch(two).frames, Frames(st48.begin(), st48.begin() + 2));
+}
+
+// A stream with the bit-rate index of every frame set to 0 (free format), of the frame
+// lengths the standard one has.
+Bytes FreeFormatOf(const Bytes& standard) {
+  Bytes bytes = standard;
+  for (std::size_t at = 0; at + 4 <= bytes.size();) {
+    const base::MpegHeader h = base::ParseMpegHeader(&bytes[at]);
+    if (!h.valid || h.free_format()) break;
+    bytes[at + 2] &= 0x0F;
+    at += h.length();
+  }
+  return bytes;
+}
+
+// libmpg123 alone reads free-format Layer II at 32 and 44.1 kHz with the wrong
+// bit-allocation table; through the library every such stream decodes as its twin.
+TEST_F(LibraryTest, FreeFormatDecodesAsItsStandardTwin) {
+  const struct {
+    const char* name;
+    Bytes free_format;
+    const char* twin;
+  } rows[] = {
+      {"FREE44 (44.1 kHz, padded)", ReadBytes(Fixture("FREE44.MP2")), "TWIN44.MP2"},
+      {"FREE32", ReadBytes(Fixture("FREE32.MP2")), "TWIN32.MP2"},
+      {"48 kHz stereo", FreeFormatOf(ReadBytes(Fixture("ST48.MP2"))), "ST48.MP2"},
+      {"44.1 kHz joint stereo, padded", FreeFormatOf(ReadBytes(Fixture("JS44.MP2"))), "JS44.MP2"},
+      {"32 kHz mono", FreeFormatOf(ReadBytes(Fixture("MONO32.MP2"))), "MONO32.MP2"},
+      {"CRC-protected", FreeFormatOf(ReadBytes(Fixture("CRC48.MP2"))), "CRC48.MP2"},
+      {"22.05 kHz", FreeFormatOf(ReadBytes(Fixture("LSF22.MP2"))), "LSF22.MP2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(base::ParseMpegHeader(row.free_format.data()).bit_rate_index, 0);
+    const Decoded run = DecodeAsTheBatch(row.free_format);
+    const Frames twin = ReferenceFrames(Fixture(row.twin));
+    EXPECT_TRUE(run.errors.empty());
+    ASSERT_EQ(run.frames.size(), twin.size());
+    for (std::size_t i = 0; i < twin.size(); ++i)
+      ASSERT_EQ(run.frames[i], twin[i]) << "frame " << i;
+  }
+}
+
+// Signal to noise of `decoded` against `reference`, in dB.
+double SignalToNoise(const std::vector<std::int16_t>& decoded,
+                     const std::vector<std::int16_t>& reference) {
+  double signal = 0;
+  double noise = 0;
+  for (std::size_t i = 0; i < std::min(decoded.size(), reference.size()); ++i) {
+    const double wanted = reference[i];
+    const double error = decoded[i] - wanted;
+    signal += wanted * wanted;
+    noise += error * error;
+  }
+  return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+// A free-format rate that no header can name (176 kbit/s, 88 per channel) has no twin:
+// its decode must be the signal its twin at 192 kbit/s holds, within the coding noise.
+// libmpg123 alone gives noise louder than the signal.
+TEST_F(LibraryTest, FreeFormatBetweenTheStandardRatesDecodesToItsSignal) {
+  const std::vector<std::int16_t> ours =
+      Samples(DecodeAsTheBatch(ReadBytes(Fixture("FREE176.MP2"))).frames);
+  const std::vector<std::int16_t> twin = Samples(ReferenceFrames(Fixture("TWIN44.MP2")));
+  ASSERT_EQ(ours.size(), twin.size());
+  EXPECT_GT(SignalToNoise(ours, twin), 40.0);
+  EXPECT_LT(SignalToNoise(Samples(ReferenceFrames(Fixture("FREE176.MP2"))), twin), 10.0);
+}
+
+// Whatever comes before the first real frame is passed over: the PCM is libmpg123's
+// decode of the whole file.
+TEST_F(LibraryTest, StreamIsFoundPastTagsWrappersJunkAndCutFrames) {
+  for (const char* name : {"TAGGED.MP2", "WRAPPED.MP2", "JUNK.MP2", "CUTHEAD.MP2"}) {
+    SCOPED_TRACE(name);
+    const Decoded run = DecodeAsTheBatch(ReadBytes(Fixture(name)));
+    const Frames reference = ReferenceFrames(Fixture(name));
+    EXPECT_TRUE(run.errors.empty());
+    ASSERT_GT(reference.size(), 25u);
+    EXPECT_EQ(run.frames, reference);
+  }
 }
 
 TEST_F(LibraryTest, StreamsKeepSeparateStates) {
@@ -345,6 +492,7 @@ TEST_F(LibraryTest, CallsOutsideTheProtocolAreRefused) {
       {"feed without buffer", decoderlib::kFeed, 0, true, 10, decoderlib::kMissingArgument},
       {"decode without buffer", decoderlib::kDecodeFrame, 0, true, 0, decoderlib::kMissingArgument},
       {"feed beyond the buffer", decoderlib::kFeed, 0, false, 4097, decoderlib::kFeedTooLarge},
+      {"format before any frame", decoderlib::kFormat, 0, false, 0, decoderlib::kNoFormatYet},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

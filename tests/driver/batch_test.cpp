@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,15 @@
 #include "fakes/fake_decoder_loader.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
+#include "riff/description.h"
+#include "riff/info_list.h"
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
+#include "support/big_file_dos.h"
 #include "support/bytes.h"
+#include "ui/drawing.h"
+#include "ui/graphics.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -66,6 +73,36 @@ struct ToyLibrary {
   }
 };
 
+// Bytes the WAV's default description takes behind its audio data.
+std::uint32_t DefaultListSize() {
+  riff::DescriptionRecord description;
+  riff::DefaultDescription(description);
+  return riff::InfoListSize(description);
+}
+
+// The texts shown, in order: mirrored from the screen, or written on the text screen
+// when graphics does not run.
+std::vector<std::string> Mirrored(const fakes::FakeConsole& console) {
+  std::vector<std::string> lines;
+  for (const std::string& entry : console.log)
+    if (entry.rfind("mirror: ", 0) == 0)
+      lines.push_back(entry.substr(8));
+    else if (entry != "clear" && entry.rfind("cursor ", 0) != 0)
+      lines.push_back(entry);
+  return lines;
+}
+
+// The error boxes shown: their main line and their second line.
+std::vector<std::pair<std::string, std::string>> ErrorBoxes(const fakes::FakeConsole& console) {
+  const std::vector<std::string> lines = Mirrored(console);
+  const std::string title(base::Mz("Błąd: "));
+  std::vector<std::pair<std::string, std::string>> boxes;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind(title, 0) == 0)
+      boxes.emplace_back(lines[i].substr(title.size()), lines[i + 1]);
+  return boxes;
+}
+
 class BatchTest : public ::testing::Test {
  protected:
   BatchTest() : screen_(fakes::InstallScreenFakes(fake_.machine())) {
@@ -77,8 +114,8 @@ class BatchTest : public ::testing::Test {
     fake_.dos().AddDirectory("C:\\MP2");
     fake_.dos().AddDirectory("C:\\WAV");
     runtime::StartupDirectory = "C:\\RADIO";
-    driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
     driver::InstallProgramHooks();
+    driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
   }
 
   std::string Bytes(const std::string& name) { return fake_.dos().FileBytes(name).value_or(""); }
@@ -105,11 +142,12 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
     std::size_t size;
     std::vector<std::uint16_t> feeds;
   } rows[] = {
-      {"a short last block", 5000, {2048, 2048, 904}},
-      {"whole blocks", 4096, {2048, 2048}},
-      {"an odd size", 5001, {2048, 2048, 905}},
-      {"less than a frame", 60, {60}},
-      {"empty", 0, {}},
+      // The empty feed at the end tells the library that the file has ended.
+      {"a short last block", 5000, {2048, 2048, 904, 0}},
+      {"whole blocks", 4096, {2048, 2048, 0}},
+      {"an odd size", 5001, {2048, 2048, 905, 0}},
+      {"less than a frame", 60, {60, 0}},
+      {"empty", 0, {0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -144,13 +182,19 @@ TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
     SCOPED_TRACE(row.name);
     fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(300000));
     fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(1000));
+    // Calls since A's last feed: a library that neither takes input nor gives PCM is
+    // given up after 64 of them (and a look at the file's header besides).
+    int since_feed = 0, most_since_feed = 0;
     loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
       if (std::string_view(driver::SourceRecord.Name) == "B") return toy_.Answer(*loader_, a);
+      since_feed = a.command == decoder::kFeedCommand ? 0 : since_feed + 1;
+      most_since_feed = std::max(most_since_feed, since_feed);
       if (a.command == decoder::kFeedCommand) *a.available = 0;
       if (a.command == decoder::kDecodeFrameCommand) *a.output_length = 0;
       return a.command == decoder::kFindFrameCommand ? row.find : row.decode;
     };
     driver::RunBatch();
+    EXPECT_LE(most_since_feed, 64 + 1);
     const std::string a = Bytes("C:\\WAV\\A.WAV");
     ASSERT_GE(a.size(), 44u);
     EXPECT_EQ(At32(a, 40), 0u);
@@ -180,6 +224,238 @@ TEST_F(BatchTest, WavHeaderTakesRateAndChannelsOfTheSource) {
   EXPECT_EQ(wav[22], 1);                 // channels
   EXPECT_EQ(At32(wav, 24), 48000u);      // sampling-frequency index 1
   EXPECT_EQ(At32(wav, 28), 48000u * 2);  // byte rate of 16-bit mono
+}
+
+// A WAV that cannot be made whole is reported by its code with its name, is not counted,
+// and leaves no WAV whose header disagrees with its bytes; the next file converts.
+TEST_F(BatchTest, FileThatCannotBeWrittenIsReportedAndNotCounted) {
+  const std::uint32_t wav_size = 44 + 3000 + DefaultListSize();
+  const struct {
+    const char* name;
+    const char* wav_directory;
+    bool read_only_wav;  // an earlier run's WAV, write-protected
+    std::optional<std::uint64_t> disk_free;
+    int failing_write;  // the nth write from the start fails with 29
+    const char* message;
+    const char* file;  // the second line of the box
+    const char* wav;   // what A.WAV holds afterwards: "" none, "old", "whole"
+    bool b_converted;  // the next file, B, still fits
+  } rows[] = {
+      {"no WAV directory",
+       "C:\\NOWAV",
+       false,
+       {},
+       0,
+       "Nie odnaleziono scieżki !",
+       "C:\\NOWAV\\A.WAV",
+       "",
+       false},
+      {"read-only WAV",
+       "C:\\WAV",
+       true,
+       {},
+       0,
+       "Dostęp do zbioru zabroniony !",
+       "C:\\WAV\\A.WAV",
+       "old",
+       true},
+      {"disk full in the audio", "C:\\WAV", false, 2000, 0, "Błąd w zapisie dysku !",
+       "C:\\WAV\\A.WAV", "", true},
+      {"disk full in the placeholder header", "C:\\WAV", false, 20, 0, "Błąd w zapisie dysku !",
+       "C:\\WAV\\A.WAV", "", false},
+      {"write fault", "C:\\WAV", false, {}, 3, "Błąd podczas zapisu !", "C:\\WAV\\A.WAV", "", true},
+      {"no room for the description", "C:\\WAV", false, 44 + 3000 + 10, 0, "Błąd w zapisie dysku !",
+       "C:\\WAV\\A.WAV", "", true},
+      {"no room for the envelope", "C:\\WAV", false, wav_size + 100, 0, "Błąd w zapisie dysku !",
+       "C:\\WAV\\A.OBW", "whole", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeMachine fake;
+    const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
+    (void)screen;
+    auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+    fakes::FakeDecoderLoader& library = *loader;
+    fake.machine().decoder_loader = std::move(loader);
+    ToyLibrary toy;
+    library.answer = [&](const host::DecoderArguments& a) { return toy.Answer(library, a); };
+    fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
+    fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    fake.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(300));
+    fake.dos().AddDirectory("C:\\WAV");
+    if (row.read_only_wav) {
+      fake.dos().AddFile("C:\\WAV\\A.WAV", "old");
+      fake.dos().SetReadOnly("C:\\WAV\\A.WAV");
+    }
+    fake.dos().disk_free = row.disk_free;
+    if (row.failing_write > 0)
+      fake.dos().FailCall(fakes::FakeDos::Call::kWrite, row.failing_write, 29);
+    driver::Settings = {row.wav_directory, "C:\\MP2", false, false};
+
+    driver::RunBatch();
+
+    const auto boxes = ErrorBoxes(fake.console());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(base::MazoviaToUtf8(boxes[0].first), row.message);
+    EXPECT_EQ(boxes[0].second, row.file);
+    const std::string wav = fake.dos().FileBytes("C:\\WAV\\A.WAV").value_or("");
+    if (std::string_view(row.wav) == "whole") {
+      ASSERT_EQ(wav.size(), wav_size);
+      EXPECT_EQ(At32(wav, 4), wav_size - 8);
+      EXPECT_EQ(At32(wav, 40), 3000u);
+    } else {
+      EXPECT_EQ(wav, row.wav);
+    }
+    EXPECT_FALSE(fake.dos().Exists("C:\\WAV\\A.OBW"));
+    EXPECT_EQ(fake.dos().Exists("C:\\WAV\\B.OBW"), row.b_converted);
+    EXPECT_EQ(driver::ConvertedCount, row.b_converted ? 1 : 0);
+    const std::string count =
+        std::string("Zamienionych zbiorow *.MP2 ->    ") + (row.b_converted ? "1" : "0");
+    EXPECT_TRUE(Mirrored(fake.console()).back().ends_with(count));
+    EXPECT_EQ(fake.dos().OpenHandles(), 0);
+  }
+}
+
+// On a disk that fills and frees again nothing may be written after the first failed
+// write: the decoding of the file ends there.
+TEST_F(BatchTest, FirstFailedWriteEndsTheDecoding) {
+  fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+  // The library's boot-log line, the WAV's create, frames 1 and 2 go in; frame 3 fails.
+  fake_.dos().FailCall(fakes::FakeDos::Call::kWrite, 5, 29);
+  driver::RunBatch();
+  int decoded = 0;
+  for (const host::DecoderArguments& call : loader_->calls)
+    if (call.command == decoder::kDecodeFrameCommand && call.output != nullptr) ++decoded;
+  EXPECT_EQ(decoded, 3);  // the third frame's write failed; no fourth is asked for
+  EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+  EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+  EXPECT_EQ(driver::ConvertedCount, 0);
+}
+
+// A WAV this run could not make is someone else's: DeleteWav leaves it, and no tone sounds.
+TEST_F(BatchTest, DeleteWavSkipsAWavThatWasNotMade) {
+  driver::Settings.DeleteWav = true;
+  fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(500));
+  fake_.dos().AddFile("C:\\WAV\\A.WAV", "old");
+  fake_.dos().SetReadOnly("C:\\WAV\\A.WAV");
+  driver::RunBatch();
+  EXPECT_EQ(Bytes("C:\\WAV\\A.WAV"), "old");
+  EXPECT_TRUE(screen_.speaker->tones.empty());
+  EXPECT_EQ(driver::ConvertedCount, 0);
+}
+
+// The WAV reaches the largest size a RIFF file can have: it ends at the last whole
+// sample frame that leaves room for its description, the operator is told, and the file
+// counts. The fake disk holds a hole of gigabytes instead of the bytes.
+TEST(BatchAtTheRiffLimit, WavEndsAtTheLastWholeFrameThatFits) {
+  fakes::FakeMachine fake;
+  constexpr std::uint32_t kHoleAt = 44 + 1000;  // ten frames, then the hole
+  const std::uint32_t list = DefaultListSize();
+  const std::uint64_t hole = 0xFFFFFFFEull - kHoleAt - list - 250;  // 250 bytes left after it
+  auto owned = std::make_unique<support::BigFileDos>("C:\\WAV\\BIG.WAV", kHoleAt, hole);
+  support::BigFileDos& dos = *owned;
+  fake.machine().dos = std::move(owned);
+  const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
+  (void)screen;
+  auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+  fakes::FakeDecoderLoader& library = *loader;
+  fake.machine().decoder_loader = std::move(loader);
+  ToyLibrary toy;
+  library.answer = [&](const host::DecoderArguments& a) { return toy.Answer(library, a); };
+  dos.AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
+  dos.AddFile("C:\\MP2\\BIG.MP2", Mp2Bytes(3000));
+  dos.AddDirectory("C:\\WAV");
+  runtime::StartupDirectory = "C:\\RADIO";
+  driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
+
+  driver::RunBatch();
+
+  const std::string real = dos.FileBytes("C:\\WAV\\BIG.WAV").value_or("");
+  ASSERT_GE(real.size(), 44u);
+  const std::uint64_t size = dos.VirtualSize(real.size());
+  // 10 frames, the hole, two more frames and 48 of the third's 100 bytes (whole 4-byte
+  // stereo frames of the 50 that fit).
+  const std::uint64_t data = 1000 + hole + 200 + 48;
+  EXPECT_EQ(At32(real, 40), data);
+  EXPECT_EQ(At32(real, 4), size - 8);
+  EXPECT_EQ(size, 44 + data + list);
+  EXPECT_LE(size, 0xFFFFFFFEull);
+  EXPECT_EQ(real.substr(real.size() - list, 8), "LIST" + support::Le32(list - 8));
+  EXPECT_NE(real.find("Bez opisu", real.size() - list), std::string::npos);
+  const std::vector<std::string> lines = Mirrored(fake.console());
+  const auto info =
+      std::find(lines.begin(), lines.end(),
+                std::string(base::Mz("Informacja: Zbiór WAV skrócony do granicy 4 GB")));
+  ASSERT_NE(info, lines.end());
+  EXPECT_EQ(*(info + 1), "C:\\WAV\\BIG.WAV");
+  EXPECT_TRUE(ErrorBoxes(fake.console()).empty());
+  EXPECT_EQ(driver::ConvertedCount, 1);
+  EXPECT_TRUE(dos.Exists("C:\\WAV\\BIG.OBW"));
+}
+
+// Where the library tells the format of the PCM it produced, the header takes that.
+TEST_F(BatchTest, WavHeaderTakesTheFormatTheLibraryDecoded) {
+  fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(1000));  // the header says 48 kHz stereo
+  loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+    if (a.command != decoder::kFormatCommand) return toy_.Answer(*loader_, a);
+    auto* out = static_cast<unsigned char*>(a.output);
+    const unsigned char format[] = {0x44, 0xAC, 1, 0};  // 44100 Hz, 1 channel
+    std::memcpy(out, format, sizeof format);
+    *a.output_length = decoder::kFormatBytes;
+    return 0;
+  };
+  driver::RunBatch();
+  const std::string wav = Bytes("C:\\WAV\\A.WAV");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav[22], 1);
+  EXPECT_EQ(At32(wav, 24), 44100u);
+  EXPECT_EQ(At32(wav, 28), 44100u * 2);
+  EXPECT_EQ(At32(wav, 40), 1000u);
+  // The envelope is cut into blocks of the decoded rate too.
+  EXPECT_EQ(At32(Bytes("C:\\WAV\\A.OBW"), 20), 441u);
+}
+
+// A library that gives PCM without end cannot make the WAV hold more than the bytes fed
+// can decode to; the file ends there and the batch goes on.
+TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
+  const struct {
+    const char* name;
+    int calls_per_input;  // asks for input at the first find and then every so many; 0: never
+    std::size_t most_pcm;
+  } rows[] = {
+      {"never asks for input", 0, 4608},
+      {"asks for input now and then", 100, 3000 * 384 + 4608},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(1000));
+    int calls = 0;
+    loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+      if (std::string_view(driver::SourceRecord.Name) == "B") return toy_.Answer(*loader_, a);
+      switch (a.command) {
+        case decoder::kFeedCommand:
+          *a.available = 0;
+          return 0;
+        case decoder::kFindFrameCommand:
+          return row.calls_per_input > 0 && calls++ % row.calls_per_input == 0
+                     ? decoder::kFindNeedsInput
+                     : 0;
+        case decoder::kDecodeFrameCommand:
+          std::memset(a.output, 0x11, 4608);
+          *a.output_length = 4608;
+          return 0;
+      }
+      return 10;
+    };
+    driver::RunBatch();
+    const std::string a = Bytes("C:\\WAV\\A.WAV");
+    ASSERT_GE(a.size(), 44u);
+    EXPECT_GT(At32(a, 40), 0u);
+    EXPECT_LE(At32(a, 40), row.most_pcm);
+    EXPECT_GT(At32(a, 40) + 4608, row.most_pcm) << "ended only at the bound";
+    EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
+  }
 }
 
 TEST(BaseName, CutToEightBeforeTheFirstDotUpperCased) {
@@ -265,6 +541,74 @@ TEST_F(BatchTest, HiddenFilesAndDirectoriesAreNotConverted) {
   EXPECT_FALSE(Exists("C:\\WAV\\H.WAV"));
   EXPECT_FALSE(Exists("C:\\WAV\\D.WAV"));
   EXPECT_TRUE(LastShownEndsWith(std::string(46, '*')));  // no closing dialog
+}
+
+// The operator's stop (the window closed, a signal) while A of A and B is decoded: A
+// ends as a confirmed abort ends it, B is never started, and the closing dialog does not
+// wait for an operator who has gone (here no key ever comes: a wait would never end).
+// Raised at the fifth frame, or by the waiting question after Esc asked for it.
+int idle_calls = 0;
+void EndAHangingTest() {
+  if (++idle_calls % 100000 == 0)
+    static_cast<fakes::FakeKeyboard&>(host::keyboard()).keys.push_back(0x1C0D);
+}
+void StopWhileAsked() {
+  EndAHangingTest();
+  if (ui::windowDepth >= 2) host::RaiseOperatorStop();  // the question over the progress
+}
+
+TEST_F(BatchTest, OperatorsStopEndsTheFileAsAConfirmedAbortAndStartsNoOther) {
+  const struct {
+    const char* name;
+    bool asked;  // Esc first: the stop comes while the question is up
+  } rows[] = {{"while decoding", false}, {"while the question is up", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::LowerOperatorStop();
+    fake_.console().log.clear();
+    fake_.clock().delays.clear();
+    screen_.keyboard->ends = false;
+    screen_.keyboard->keys.clear();
+    int decoded = 0;
+    loader_->answer = [&](const host::DecoderArguments& a) {
+      if (a.command == decoder::kDecodeFrameCommand && ++decoded == 5) {
+        if (row.asked)
+          screen_.keyboard->keys.push_back(0x011B);
+        else
+          host::RaiseOperatorStop();
+      }
+      return toy_.Answer(*loader_, a);
+    };
+    runtime::IdleHook = row.asked ? StopWhileAsked : EndAHangingTest;
+    ui::StartGraphics();  // the progress window and the question on the screen
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(5000));
+    fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(700));
+    driver::RunBatch();
+    runtime::IdleHook = runtime::NoIdle;
+    ui::CellWidth = ui::CellHeight = 0;  // the other tests run without the screen
+    ui::RestoreGlyphVector();
+
+    const std::string wav = Bytes("C:\\WAV\\A.WAV");
+    ASSERT_GE(wav.size(), 44u + 500u);
+    EXPECT_EQ(At32(wav, 40), 500u) << "the frames decoded before the stop";
+    EXPECT_EQ(At32(wav, 4) + 8, wav.size()) << "completed: header and description";
+    const std::string obw = Bytes("C:\\WAV\\A.OBW");
+    ASSERT_GE(obw.size(), 128u);
+    EXPECT_EQ(At32(obw, 4) + 8, obw.size()) << "the envelope computed";
+    EXPECT_FALSE(Exists("C:\\WAV\\B.WAV"));
+    EXPECT_FALSE(Exists("C:\\WAV\\B.OBW"));
+    EXPECT_EQ(driver::ConvertedCount, 1);
+    EXPECT_TRUE(LastShownEndsWith("Zamienionych zbiorow *.MP2 ->    1"));
+    EXPECT_TRUE(fake_.clock().delays.empty()) << "a dialog waited after the stop";
+    const auto& log = fake_.console().log;
+    const auto answered = [&](std::string_view answer) {
+      return std::find(log.begin(), log.end(), "mirror: " + std::string(answer)) != log.end();
+    };
+    EXPECT_FALSE(answered(base::Mz("Odpowiedź: Nie")));
+    EXPECT_EQ(answered(base::Mz("Odpowiedź: Tak")), row.asked);
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
+  }
 }
 
 TEST_F(BatchTest, TitleBlockIsDrawnAtItsRowsAndMirrored) {

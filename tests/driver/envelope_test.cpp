@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_machine.h"
+#include "runtime/file_layer.h"
+#include "support/big_file_dos.h"
 #include "support/bytes.h"
 
 namespace {
@@ -73,9 +77,13 @@ TEST_F(EnvelopeTest, PeakBytesScaleThePositivePeakOfEitherChannel) {
     std::int16_t left, right;
     char expected;
   } rows[] = {
-      {"full scale right", 0, 32767, 127}, {"255 gives 0", 255, 0, 0},
-      {"256 gives 1", 256, 0, 1},          {"silence", 0, 0, 0},
-      {"negative only", -32768, -5, 0},    {"left larger", 12800, 256, 50},
+      {"full scale right", 0, 32767, 127},
+      {"255 gives 0", 255, 0, 0},
+      {"256 gives 1", 256, 0, 1},
+      {"silence", 0, 0, 0},
+      {"negative only", -32768, -5, 0},
+      {"left larger", 12800, 256, 50},
+      {"loud negative only", -32768, -30000, 0},
   };
   std::vector<std::int16_t> pcm;
   for (const Row& r : rows)
@@ -144,6 +152,87 @@ TEST_F(EnvelopeTest, AnOlderLongerEnvelopeLeavesNoBytesBehind) {
   std::vector<std::int16_t> pcm(441 * 2, 0);
   const std::string obw = Run(Wav(44100, 2, pcm), 44100);
   EXPECT_EQ(obw.size(), 129u);
+}
+
+TEST_F(EnvelopeTest, ThePeakCountsWhereverItLiesInTheBlock) {
+  // One block each, silence but one sample: the first and last of a block, both sides of
+  // every 64-sample step, and the tail of a block that is no whole number of them.
+  struct Row {
+    std::uint32_t rate;
+    std::uint16_t channels;
+    int at;  // sample index in the block
+  } rows[] = {{44100, 2, 0},   {44100, 2, 63},  {44100, 2, 64},  {44100, 2, 831},
+              {44100, 2, 832}, {44100, 2, 881}, {48000, 2, 959}, {32000, 1, 0},
+              {32000, 1, 255}, {32000, 1, 256}, {32000, 1, 319}, {22050, 2, 439}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.rate) + " Hz, sample " + std::to_string(r.at));
+    const std::size_t block = r.rate / 100 * r.channels;
+    std::vector<std::int16_t> pcm(block * 2, -7);
+    pcm[block + static_cast<std::size_t>(r.at)] = 25600;  // in the second block
+    pcm[block - 1] = 512;                                 // the first block's own last sample
+    const std::string obw = Run(Wav(r.rate, r.channels, pcm), static_cast<std::uint16_t>(r.rate));
+    ASSERT_EQ(obw.size(), 130u);
+    EXPECT_EQ(obw[128], 2);
+    EXPECT_EQ(obw[129], 100);
+  }
+}
+
+// A code left pending by an earlier step is not the open's answer: the existing OBW
+// keeps its peak bytes behind the new header.
+TEST_F(EnvelopeTest, HeaderWriteSeesOnlyItsOwnOpen) {
+  const std::string old = std::string(128, 'h') + "peaks";
+  fake_.dos().AddFile("C:\\A\\X.OBW", old);
+  runtime::DataFile missing;
+  runtime::Assign(missing, "C:\\A\\NONE.WAV");
+  runtime::Reset(missing, 1);  // leaves 2 pending
+  driver::ObwHeader header;
+  driver::InitObwHeader(header);
+  EXPECT_EQ(driver::WriteObwHeader(header, "C:\\A\\X.OBW"), 0);
+  const std::string obw = fake_.dos().FileBytes("C:\\A\\X.OBW").value_or("");
+  ASSERT_EQ(obw.size(), old.size());
+  EXPECT_EQ(obw.substr(0, 4), "levl");
+  EXPECT_EQ(obw.substr(128), "peaks");
+  EXPECT_EQ(runtime::IoResult(), 0);
+}
+
+// The computation tells its caller when the OBW could not be written whole.
+TEST_F(EnvelopeTest, OutcomeIsTheFirstCodeThatKeptTheObwFromBeingWritten) {
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> disk_free;  // after the WAV is in place
+    std::uint16_t result;
+  } rows[] = {
+      {"room enough", {}, 0},
+      {"no room for the header", 100, runtime::kIoShortWrite},
+      {"no room for the peaks", 128 + 10, runtime::kIoShortWrite},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().AddFile("C:\\A\\X.WAV", Wav(48000, 2, std::vector<std::int16_t>(48000 * 2, 300)));
+    fake_.dos().Delete("C:\\A\\X.OBW");
+    fake_.dos().disk_free = row.disk_free;
+    EXPECT_EQ(driver::ComputeEnvelope("C:\\A\\X.WAV", "C:\\A\\X.OBW", 48000, "X", "X"), row.result);
+    fake_.dos().disk_free.reset();
+    EXPECT_EQ(runtime::IoResult(), 0);
+  }
+}
+
+// A WAV past 2 GB: the header's counts come from its unsigned sizes. The disk holds a
+// hole instead of the gigabytes, and it reads as the end, so only its first block counts.
+TEST(EnvelopeOfALargeWav, CountsFramesOfTheUnsignedDataLength) {
+  fakes::FakeMachine fake;
+  constexpr std::uint64_t kHole = 3'000'000'000;
+  auto owned = std::make_unique<support::BigFileDos>("C:\\A\\BIG.WAV", 44 + 1920, kHole);
+  support::BigFileDos& dos = *owned;
+  fake.machine().dos = std::move(owned);
+  const auto data = static_cast<std::uint32_t>(1920 + kHole + 1920);
+  dos.AddFile("C:\\A\\BIG.WAV", Wav(48000, 2, std::vector<std::int16_t>(960 * 2, 512), "", data) +
+                                    std::string(1920, '\x7F'));
+  ASSERT_EQ(driver::ComputeEnvelope("C:\\A\\BIG.WAV", "C:\\A\\BIG.OBW", 48000, "B", "B"), 0);
+  const std::string obw = dos.FileBytes("C:\\A\\BIG.OBW").value_or("");
+  ASSERT_EQ(obw.size(), 129u);
+  EXPECT_EQ(At32(obw, 28), data / 4 / 480 + 1);  // past 2^31 bytes, counted right
+  EXPECT_EQ(static_cast<std::uint8_t>(obw[128]), 2);
 }
 
 }  // namespace

@@ -112,6 +112,20 @@ TEST_F(FatalTest, CaughtRunTimeErrorIsReportedAndLeftToTheHostToEnd) {
   EXPECT_TRUE(fake_.dos().log.empty() || fake_.dos().log.back() != "Exit 0");
 }
 
+// The real faults, which the sanitizers must not catch first.
+__attribute__((no_sanitize("address"), no_sanitize("undefined"))) void Fault(
+    std::string_view kind) {
+  if (kind == "divide") {
+    volatile int dividend = 1;
+    volatile int divisor = 0;
+    volatile int quotient = dividend / divisor;
+    static_cast<void>(quotient);
+  } else {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
+}
+
 // The real signals, in a child process each.
 void WriteNumber(std::uint16_t number) {
   const std::string text = "number " + std::to_string(number) + "\n";
@@ -119,8 +133,7 @@ void WriteNumber(std::uint16_t number) {
 }
 
 void FaultAgain(std::uint16_t) {
-  setenv("ZARYSEK_TEST_FAULT", "memory", 1);
-  host::ForceTestFault();
+  Fault("memory");
 }
 
 TEST(RunTimeSignals, FaultsReachTheReportWithTheRunTimeNumberAndExitCodeZero) {
@@ -139,8 +152,7 @@ TEST(RunTimeSignals, FaultsReachTheReportWithTheRunTimeNumberAndExitCodeZero) {
     EXPECT_EXIT(
         {
           host::CatchRunTimeSignals(row.report);
-          setenv("ZARYSEK_TEST_FAULT", row.fault, 1);
-          host::ForceTestFault();
+          Fault(row.fault);
           std::_Exit(3);  // the fault did not happen
         },
         ::testing::ExitedWithCode(0), row.output);

@@ -113,10 +113,12 @@ class BatchE2e : public ::testing::Test {
   }
 
   // The WAV of `base` holds mpg123's PCM with its rate and channels, the default
-  // description, and its OBW is the script's.
-  void ExpectConverted(const std::string& mp2_name, const std::string& base) {
+  // description, and its OBW is the script's. Outputs are on the host as BASE.WAV and
+  // BASE.OBW, or `output` + ".wav" / ".obw" when the source has a long name.
+  void ExpectConverted(const std::string& mp2_name, const std::string& base,
+                       const std::string& output = "") {
     SCOPED_TRACE(mp2_name);
-    const fs::path wav = drive_.wav() / (base + ".WAV");
+    const fs::path wav = drive_.wav() / (output.empty() ? base + ".WAV" : output + ".wav");
     const std::string bytes = ReadFile(wav);
     ASSERT_GE(bytes.size(), 44u) << wav;
     const Reference ref = Mpg123(drive_.mp2() / mp2_name, drive_.wav().parent_path());
@@ -132,7 +134,7 @@ class BatchE2e : public ::testing::Test {
     EXPECT_NE(info.find(std::string("ICMT\x0A\0\0\0Bez opisu\0", 18)), std::string::npos);
     EXPECT_NE(info.find("ICRD"), std::string::npos);
     EXPECT_TRUE(info.find(Today()) != std::string::npos || info.find(today_) != std::string::npos);
-    const fs::path obw = drive_.wav() / (base + ".OBW");
+    const fs::path obw = drive_.wav() / (output.empty() ? base + ".OBW" : output + ".obw");
     EXPECT_EQ(ReadFile(obw), ReferenceObw(wav, drive_.wav().parent_path())) << obw;
   }
 
@@ -172,23 +174,78 @@ TEST_F(BatchE2e, EveryFixtureConvertsSampleForSampleAsMpg123) {
   }
 }
 
+// Streams as other programs leave them, in one batch: each WAV gets the header of what
+// it holds and the PCM of its reference (mpg123's decode of the file or of its standard
+// twin, or of the first frame of ST48.MP2 for the stream of one frame). The stream whose
+// format changes comes right after a file of its first format and is decoded whole in
+// that format: 42 frames of 48 kHz stereo, then 28 of 32 kHz mono at 48 kHz, 1728
+// stereo samples each.
+TEST_F(BatchE2e, RealWorldStreamsSayWhatTheyHoldAndAreDecodedWhole) {
+  const struct {
+    const char* name;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::size_t pcm_bytes;
+    const char* reference;  // nullptr: the length only
+  } rows[] = {
+      {"TAGGED.MP2", 2, 44100, 39 * 4608, "TAGGED.MP2"},    // an ID3v2 tag in front
+      {"WRAPPED.MP2", 1, 44100, 39 * 2304, "WRAPPED.MP2"},  // RIFF WAVE, format tag 0x0050
+      {"JUNK.MP2", 2, 32000, 28 * 4608, "JUNK.MP2"},
+      {"CUTHEAD.MP2", 2, 44100, 39 * 4608, "CUTHEAD.MP2"},  // a 32 kHz mono frame cut
+      {"FREE44.MP2", 2, 44100, 39 * 4608, "TWIN44.MP2"},
+      {"FREE32.MP2", 2, 32000, 28 * 4608, "TWIN32.MP2"},
+      {"ONEFRAME.MP2", 2, 48000, 4608, "ST48.MP2"},
+      {"A48.MP2", 2, 48000, 125 * 4608, "ST48.MP2"},
+      {"CHANGE.MP2", 2, 48000, (42 * 1152 + 28 * 1728) * 4, nullptr},
+  };
+  for (const auto& row : rows)
+    drive_.Fixture(std::string(row.name) == "A48.MP2" ? "ST48.MP2" : row.name, row.name);
+  const RunResult run = drive_.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string base = fs::path(row.name).stem().string();
+    const fs::path wav = drive_.wav() / (base + ".WAV");
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(At16(bytes, 22), row.channels);
+    EXPECT_EQ(At32(bytes, 24), row.rate);
+    EXPECT_EQ(At32(bytes, 28), row.rate * 2 * row.channels);
+    EXPECT_EQ(At32(bytes, 40), row.pcm_bytes);
+    if (row.reference != nullptr) {
+      const Reference ref =
+          Mpg123(fs::path(ZARYSEK_FIXTURES) / row.reference, drive_.wav().parent_path());
+      EXPECT_TRUE(Chunks(bytes)["data"] == ref.pcm.substr(0, row.pcm_bytes))
+          << "PCM differs from mpg123's decode of " << row.reference;
+    }
+    EXPECT_EQ(ReadFile(drive_.wav() / (base + ".OBW")),
+              ReferenceObw(wav, drive_.wav().parent_path()));
+  }
+}
+
 TEST_F(BatchE2e, NamesAreUpperCaseBaseNamesOfEightAtMost) {
   const struct {
     const char* host_name;
     const char* base;
+    const char* output;  // the outputs' host stem, when not the base name
   } rows[] = {
-      {"abc.mp2", "ABC"},
-      {"ABCDEFGH.MP2", "ABCDEFGH"},
-      {"dluganazwa.mp2", "DLUGAN~1"},  // not an 8.3 name: its alias
+      {"abc.mp2", "ABC", ""},
+      {"ABCDEFGH.MP2", "ABCDEFGH", ""},
+      // Not an 8.3 name: the program sees its alias, the outputs keep the source's name.
+      {"dluganazwa.mp2", "DLUGAN~1", "dluganazwa"},
   };
   for (const auto& row : rows) drive_.Fixture("CUT.MP2", row.host_name);
-  drive_.Run();
+  const RunResult run = drive_.Run();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.host_name);
-    EXPECT_TRUE(fs::exists(drive_.wav() / (std::string(row.base) + ".WAV")));
-    EXPECT_TRUE(fs::exists(drive_.wav() / (std::string(row.base) + ".OBW")));
-    ExpectConverted(row.host_name, row.base);
+    const std::string output = *row.output ? std::string(row.output) : std::string(row.base);
+    const char* wav = *row.output ? ".wav" : ".WAV";
+    const char* obw = *row.output ? ".obw" : ".OBW";
+    EXPECT_TRUE(fs::exists(drive_.wav() / (output + wav)));
+    EXPECT_TRUE(fs::exists(drive_.wav() / (output + obw)));
+    ExpectConverted(row.host_name, row.base, row.output);
   }
+  EXPECT_NE(run.output.find("DLUGAN~1.MP2 na DLUGAN~1.WAV"), std::string::npos) << run.output;
 }
 
 TEST_F(BatchE2e, ReadOnlySourceConvertsLikeAnyOther) {

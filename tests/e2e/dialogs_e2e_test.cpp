@@ -7,6 +7,7 @@
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
+#include "golden.h"
 #include "host/emulation/png_file.h"
 #include "program_run.h"
 #include "support/bytes.h"
@@ -195,6 +196,7 @@ TEST_F(DialogsEndToEnd, EnterOnTheAbortQuestionShortensTheFileAndTheBatchGoesOn)
   // Its text shows left of the question, which covers the rest.
   reference.Text(140 + 8, 211 + 8, "Konwersja zbioru MONO32.MP2 na MONO32.WAV", 7, 177);
   reference.Colour(284, 289, 4);  // "Przerwij" (277, 272, 347, 292) below the question
+  e2e::ExpectGolden(run_.Shot(1), e2e::GoldenPicture("abort-question-mono32.png"));
 }
 
 TEST_F(DialogsEndToEnd, EscOnTheAbortQuestionAnswersNoAndTheFileIsWhole) {
@@ -220,12 +222,14 @@ TEST_F(DialogsEndToEnd, ClosingCountEndsWithoutAnOperator) {
   reference.Text(140 + 50, 216 + 12, count, 7);
   reference.Button({273, 256, 343, 276}, kLeave, false);
   reference.Colour(140 - 1 + 44, 216 - 1 - 12, 2);
+  e2e::ExpectGolden(run_.Shot(1), e2e::GoldenPicture("closing-count-2.png"));
 }
 
 TEST(IniDialogsEndToEnd, MissingAndForeignIniShowTheirTexts) {
   struct Row {
     const char* name;
     const char* program;  // empty: no INI file
+    const char* golden;
     base::String255 first, second;
     int client_x1, first_x, second_x;
     ui::Rect button;
@@ -234,6 +238,7 @@ TEST(IniDialogsEndToEnd, MissingAndForeignIniShowTheirTexts) {
   const Row rows[] = {
       {"missing",
        "",
+       "ini-missing.png",
        "Nie odnaleziono zbioru konfiguracyjnego",
        "ORVAKONW.INI",
        121,
@@ -243,6 +248,7 @@ TEST(IniDialogsEndToEnd, MissingAndForeignIniShowTheirTexts) {
        2},
       {"foreign",
        "inny",
+       "ini-foreign.png",
        base::Mz("Niewłaściwy zbiór konfiguracyjny !"),
        "[Nazwa programu]: INNY",
        140,
@@ -265,7 +271,29 @@ TEST(IniDialogsEndToEnd, MissingAndForeignIniShowTheirTexts) {
     reference.Text(row.client_x1 + row.second_x, 211 + 28, row.second, 7);
     reference.Button(row.button, kLeave, false);
     reference.Colour(row.client_x1 - 1 + 44, 211 - 1 - 12, row.colour);
+    e2e::ExpectGolden(drive.Shot(1), e2e::GoldenPicture(row.golden));
   }
+}
+
+// The README's pictures are the program's own: one file converted in the start-up
+// directory with the demo's settings, the abort question answered "Nie".
+TEST(ReadmeScreenshots, AreWhatTheProgramShows) {
+  e2e::Drive drive;
+  drive.Directory("radio");
+  drive.Directory("shots");
+  drive.CopyLibrary("radio");
+  fs::copy_file(fs::path(ZARYSEK_SOURCE_DIR) / "tools/demo/ORVAKONW.INI",
+                drive.root() / "radio/ORVAKONW.INI");
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "radio/AUDYCJA.MP2");
+  const fs::path shots = drive.root() / "shots";
+  const RunResult run = drive.Run({.start = "radio",
+                                   .keys = std::string(kEsc) + kEsc,
+                                   .environment = {{"ZARYSEK_SCREENSHOTS", shots.string()}}});
+  EXPECT_EQ(run.exit_code, 0);
+  e2e::ExpectGolden(shots / "screen-001.png", e2e::ReadmePicture("abort-question.png"));
+  e2e::ExpectGolden(shots / "screen-002.png", e2e::ReadmePicture("closing-dialog.png"));
+  e2e::ExpectGolden(shots / "screen-003.png", e2e::ReadmePicture("title-block.png"));
+  EXPECT_FALSE(fs::exists(shots / "screen-004.png"));
 }
 
 }  // namespace

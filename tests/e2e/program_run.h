@@ -42,13 +42,14 @@ struct RunResult {
   std::string output;  // standard output and standard error, UTF-8
 };
 
+// Every member has an initializer, so that a designated initializer may leave any out.
 struct RunOptions {
-  std::string start;                               // start-up directory, relative to drive C
-  std::vector<std::string> arguments;              // the command line after the program
-  std::string keys;                                // standard input, then its end; none: /dev/null
-  bool as_nobody = false;                          // uid and gid 65534 when run by root
-  std::map<std::string, std::string> environment;  // on top of headless, drive C the root
-  bool terminal = false;                           // on a pseudo-terminal
+  std::string start{};                   // start-up directory, relative to drive C
+  std::vector<std::string> arguments{};  // the command line after the program
+  std::string keys{};                    // standard input, then its end; none: /dev/null
+  bool as_nobody = false;                // uid and gid 65534 when run by root
+  std::map<std::string, std::string> environment{};  // on top of headless, drive C the root
+  bool terminal = false;                             // on a pseudo-terminal
   bool mirror = false;  // the screen's texts on standard error; off: the program's default
 };
 
@@ -83,7 +84,7 @@ class Drive {
 
   // Starts the program; Finish waits for it. Run does both.
   pid_t Start(const RunOptions& options = {}) const {
-    const std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
+    std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
     const fs::path input = options.keys.empty() ? fs::path("/dev/null") : KeysFile();
     if (!options.keys.empty()) std::ofstream(input, std::ios::binary) << options.keys;
     // Nobody must reach every directory; the files keep their modes.
@@ -92,6 +93,13 @@ class Drive {
       fs::permissions(root_, fs::perms::all, ignored);
       for (const auto& entry : fs::recursive_directory_iterator(root_, ignored))
         if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::all, ignored);
+      // The build tree may lie below a directory that nobody cannot enter (a checkout in a
+      // private temporary directory), so nobody runs a copy of the program kept in the drive.
+      const fs::path copy = root_ / ".program";
+      fs::create_directories(copy, ignored);
+      fs::permissions(copy, fs::perms::all, ignored);
+      fs::copy_file(program, copy / "zarysek", fs::copy_options::overwrite_existing, ignored);
+      program = (copy / "zarysek").string();
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : options.arguments) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -35,11 +35,11 @@ FakeDos::~FakeDos() {
   for (const auto& [block, size] : allocations) std::free(block);
 }
 
-FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
+FakeDos::Resolved FakeDos::Resolve(std::string_view name, bool aliases) const {
   Resolved out;
   const std::optional<host::DosPath> path = host::ParseDosName(name);
   out.drive = path && path->drive ? path->drive : current_drive_;
-  if (!path || !current_.contains(out.drive)) {
+  if (!path || !current_.contains(out.drive) || name.size() > host::kLongestDosName) {
     out.error = kErrorPathNotFound;
     return out;
   }
@@ -53,9 +53,15 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
   out.components = *components;
   out.key = host::UpperAscii(host::FormatDosPath(out.drive, out.components));
   if (!out.components.empty()) {
-    out.last = path->components.empty() ? out.components.back() : path->components.back();
+    // A bare drive ("C:") names its current directory but gives no name to search for.
+    out.last = path->components.empty() ? std::string() : path->components.back();
     const Node* parent = Find(ParentKey(out.key));
     if (!parent || !parent->directory) out.error = kErrorPathNotFound;
+    // A long name's alias names it, except for a create, which makes the name given.
+    if (parent && aliases && !Find(out.key)) {
+      for (const auto& [key, dos] : Children(ParentKey(out.key)))
+        if (dos == host::UpperAscii(out.last)) out.key = key;
+    }
   }
   // As a walk through the directories finds them: a name on the way that is not a
   // directory is a missing path, even when a later ".." leaves it again.
@@ -71,6 +77,25 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name) const {
     const Node* node = Find(host::UpperAscii(host::FormatDosPath(out.drive, walked)));
     if (!node || !node->directory) out.error = kErrorPathNotFound;
   }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> FakeDos::Children(
+    const std::string& parent_key) const {
+  const std::string prefix = parent_key.size() == 3 ? parent_key : parent_key + "\\";
+  std::vector<std::string> keys;
+  std::vector<std::string> names;
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix);
+       ++it) {
+    if (it->first.size() == prefix.size() ||
+        it->first.find('\\', prefix.size()) != std::string::npos)
+      continue;
+    keys.push_back(it->first);
+    names.push_back(it->second.name);
+  }
+  const std::vector<std::string> dos = host::DosNamesOf(names);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(keys[i], dos[i]);
   return out;
 }
 
@@ -117,7 +142,7 @@ std::uint16_t FakeDos::Create(std::string_view name, int& handle) {
   log.push_back("Create " + std::string(name));
   std::uint16_t code = 0;
   if (Injects(Call::kCreate, code)) return code;
-  const Resolved where = Resolve(name);
+  const Resolved where = Resolve(name, false);
   if (where.error) return where.error;
   if (where.components.empty()) return kErrorAccessDenied;
   Node* node = Find(where.key);
@@ -256,15 +281,22 @@ std::uint16_t FakeDos::FindFirst(std::string_view pattern, std::uint8_t attribut
                                  host::SearchRec& search) {
   log.push_back("FindFirst " + std::string(pattern) + " " + std::to_string(attributes));
   search = {};
+  // "." and ".." are never listed: only the directory they stand in must exist.
+  const std::optional<host::DosPath> parsed = host::ParseDosName(pattern);
+  if (parsed && !parsed->components.empty() &&
+      (parsed->components.back() == "." || parsed->components.back() == "..")) {
+    const std::string_view parent = pattern.substr(0, pattern.find_last_of("\\/:") + 1);
+    const std::uint16_t error = Resolve(std::string(parent) + "X").error;
+    return error ? error : kErrorNoMoreFiles;
+  }
   const Resolved where = Resolve(pattern);
   if (where.error) return where.error;
   if (where.components.empty()) return kErrorNoMoreFiles;
-  const std::string prefix = ParentKey(where.key) + (where.components.size() == 1 ? "" : "\\");
-  for (const auto& [key, node] : nodes_) {
-    if (!key.starts_with(prefix) || key.find('\\', prefix.size()) != std::string::npos) continue;
-    if (key.size() == prefix.size()) continue;
-    const std::string name = host::UpperAscii(node.name);
+  for (const auto& [key, name] : Children(ParentKey(where.key))) {
+    const Node& node = nodes_.at(key);
     if (!host::MatchesPattern(name, where.last)) continue;
+    if (host::HasWildcards(where.last) && !host::HostNameMatchesPattern(node.name, where.last))
+      continue;
     if (node.attributes & kSpecialEntries & ~attributes) continue;
     search.pending.push_back(
         {name, node.attributes, static_cast<std::uint32_t>(node.bytes.size())});

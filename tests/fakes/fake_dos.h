@@ -4,7 +4,9 @@
 // date and free memory, parameters, and knobs that make the next calls fail.
 //
 // Names are stored in the case they were given; the search shows them upper-cased, as
-// DOS does. Handles start at 5. Every call is logged (see `log`).
+// DOS does, long names as their 8.3 aliases (which open them again). A wildcard pattern
+// matches a name only when the name itself matches it; names longer than the longest
+// DOS name are "path not found". Handles start at 5. Every call is logged (see `log`).
 #pragma once
 
 #include <cstdint>
@@ -106,7 +108,7 @@ class FakeDos : public host::Dos {
   struct Resolved {
     std::uint16_t error = 0;  // 3 when the path does not lead to a directory
     std::string key;          // upper-case full name, "C:\" for a root
-    std::string last;         // last component as given (empty for a root)
+    std::string last;         // last component as given (empty for a root or a bare drive)
     char drive = 0;
     std::vector<std::string> components;
   };
@@ -116,7 +118,10 @@ class FakeDos : public host::Dos {
     std::uint16_t code;
   };
 
-  Resolved Resolve(std::string_view name) const;
+  // `aliases`: the last component may be a long name's alias.
+  Resolved Resolve(std::string_view name, bool aliases = true) const;
+  // The entries of a directory: their keys and DOS names (aliases for long names).
+  std::vector<std::pair<std::string, std::string>> Children(const std::string& parent_key) const;
   Node* Find(const std::string& key);
   const Node* Find(const std::string& key) const;
   Handle* FindHandle(int handle);

@@ -20,6 +20,10 @@ std::uint16_t FakeMouseDriver::Reset(std::uint16_t& count) {
   return 0xFFFF;
 }
 
+void FakeKeyboard::WaitForInput(std::uint32_t ms) {
+  if (keys.empty()) host::clock().DelayMs(ms);
+}
+
 host::MouseStatus FakeMouseDriver::PositionAndButtons() {
   calls.push_back(kMousePosition);
   return status;

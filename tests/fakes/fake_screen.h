@@ -27,9 +27,13 @@ class FakeKeyboard : public host::Keyboard {
   }
   std::uint16_t ReadKey() override;  // 0 when empty (a caller that did not ask first)
   bool Exhausted() override { return ends && keys.empty(); }
+  // Nothing comes while a test waits: the rest is virtual time.
+  void WaitForInput(std::uint32_t ms) override;
 
   std::deque<std::uint16_t> keys;
-  bool ends = false;  // true: like standard input that has ended once the keys run out
+  // Like standard input that has ended once the keys run out, so that a waiting dialog
+  // takes Enter; false: nobody answers until keys come (the clock's patience ends that).
+  bool ends = true;
   int available_calls = 0;
 };
 

@@ -27,12 +27,13 @@ class FakePic : public host::Pic {
   std::vector<std::uint8_t> writes;
 };
 
+// Virtual time. A program that waits longer than kPatienceMs in all (a dialog nobody
+// answers) fails its test: the delay past it throws, so the wait ends instead of going on
+// forever.
 class FakeClock : public host::Clock {
  public:
-  void DelayMs(std::uint32_t ms) override {
-    now += ms;
-    delays.push_back(ms);
-  }
+  static constexpr std::uint64_t kPatienceMs = 2 * 60 * 60 * 1000;  // two hours
+  void DelayMs(std::uint32_t ms) override;
   std::uint64_t Milliseconds() override { return now; }
   void Advance(std::uint64_t ms) { now += ms; }
   std::uint64_t now = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "fakes/fake_dos.h"
@@ -171,6 +172,11 @@ std::string FuzzMachine::Bytes(std::string_view name) {
 }
 
 void ExpectSameOutcome(std::string_view fake, std::string_view linux_dos) {
+  // ZARYSEK_FUZZ_DUMP=<prefix> keeps both outcomes of a difference whole, for reading.
+  if (const char* dump = std::getenv("ZARYSEK_FUZZ_DUMP"); dump && fake != linux_dos) {
+    std::ofstream(std::string(dump) + "fake", std::ios::binary) << fake;
+    std::ofstream(std::string(dump) + "linux", std::ios::binary) << linux_dos;
+  }
   ExpectSame(fake, linux_dos, "the in-memory DOS and the Linux DOS differ");
 }
 

@@ -21,8 +21,8 @@ const base::String255 kName = "C:\\A.WAV";
 std::string Walk() {
   std::string out = "form " + std::to_string(riff::RiffFormSize(kName));
   for (const char* code : {"data", "fmt ", "LIST", "ab"}) {
-    std::int32_t size = -7;
-    std::int32_t position = -7;
+    std::uint32_t size = 7777;
+    std::uint32_t position = 7777;
     riff::FindChunk(kName, code, size, position);
     out += std::string(" ") + code + " " + std::to_string(size) + " " + std::to_string(position) +
            " " + std::to_string(runtime::LastFileError);
@@ -70,7 +70,7 @@ ZARYSEK_FUZZ_TARGET(riff) {
     riff::WriteInfoList(kName, description);
     if (was_riff && !machine.failing()) {
       const std::string bytes = FileBytes();
-      Expect(riff::RiffFormSize(kName) == static_cast<std::int32_t>(bytes.size()) - 8,
+      Expect(riff::RiffFormSize(kName) == static_cast<std::int64_t>(bytes.size()) - 8,
              "after a description the form size is not the file's length - 8");
     }
     out += Walk();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 TEST(DosNames, ParseDosName) {
@@ -121,6 +123,60 @@ TEST(DosNames, MatchesPattern) {
     SCOPED_TRACE(std::string(row.name) + " " + row.pattern);
     EXPECT_EQ(host::MatchesPattern(row.name, row.pattern), row.match);
   }
+}
+
+TEST(DosNames, HostNameMatchesPattern) {
+  struct Row {
+    const char* host_name;
+    const char* pattern;
+    bool match;
+  };
+  const Row rows[] = {
+      {"song.mp2", "*.MP2", true},
+      {"recording one.mp2", "*.MP2", true},
+      {"b.mp2x", "*.MP2", false},
+      {"take1.mp2~", "*.MP2", false},
+      {"c.mp2-old", "*.MP2", false},
+      {"d.mp2.bak", "*.MP2", false},
+      {"archive.tar.mp2", "*.MP2", true},
+      {"recording one.mp2", "RECORD~?.MP2", false},
+      {"recording one.mp2", "REC*.MP?", true},
+      {"README", "*.*", true},
+      {"song.mp2", "*", false},
+      {"son.mp2", "SON?.MP2", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.host_name) + " " + row.pattern);
+    EXPECT_EQ(host::HostNameMatchesPattern(row.host_name, row.pattern), row.match);
+  }
+}
+
+// Thousands of long names with one stem get the aliases a search from ~1 would give them,
+// in one pass; a name given later never takes one in use.
+TEST(DosNames, AliasesOfManySimilarNames) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 1200; ++i)
+    names.push_back("take " + std::to_string(10000 + i) + " jingle.mp2");
+  const std::vector<std::string> aliases = host::DosNamesOf(names);
+  EXPECT_EQ(aliases[0], "TAKE10~1.MP2");
+  EXPECT_EQ(aliases[8], "TAKE10~9.MP2");
+  EXPECT_EQ(aliases[9], "TAKE1~10.MP2");
+  EXPECT_EQ(aliases[98], "TAKE1~99.MP2");
+  EXPECT_EQ(aliases[99], "TAKE~100.MP2");
+  EXPECT_EQ(aliases[998], "TAKE~999.MP2");
+  // "take 11000 ..." starts a sequence of its own (TAKE11~1 ...) that meets the first's.
+  EXPECT_EQ(aliases[999], "TAKE11~1.MP2");
+  EXPECT_EQ(aliases[1008], "TAK~1000.MP2");
+  EXPECT_EQ(aliases[1199], "TAK~1191.MP2");
+  EXPECT_EQ(std::set<std::string>(aliases.begin(), aliases.end()).size(), names.size());
+
+  host::AliasAllocator allocator;
+  EXPECT_EQ(allocator.Assign({"long name.wav", "LONGNA~2.WAV"}),
+            (std::vector<std::string>{"LONGNA~1.WAV", "LONGNA~2.WAV"}));
+  EXPECT_EQ(allocator.NextAlias("long name b.wav"), "LONGNA~3.WAV");
+  allocator.Release("LONGNA~1.WAV");
+  EXPECT_EQ(allocator.Assign({"LONGNA~1.WAV", "long name c.wav"}),
+            (std::vector<std::string>{"LONGNA~1.WAV", "LONGNA~4.WAV"}));
 }
 
 }  // namespace

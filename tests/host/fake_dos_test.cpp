@@ -175,4 +175,29 @@ TEST(FakeMachine, InstallsItsFakesForItsScope) {
   }
 }
 
+// As the Linux DOS: long names are seen and opened by their aliases, a pattern matches a
+// name only when the name itself matches it, and a name too long for the DOS is refused.
+TEST(FakeDos, AliasesPatternsAndTheLongestName) {
+  FakeDos dos;
+  for (const char* name :
+       {"C:\\MP2\\recording one.mp2", "C:\\MP2\\b.mp2x", "C:\\MP2\\take1.mp2~", "C:\\MP2\\OK.MP2"})
+    dos.AddFile(name, name);
+  host::SearchRec search;
+  std::string found;
+  for (std::uint16_t code = dos.FindFirst("C:\\MP2\\*.MP2", 0, search); code == 0;
+       code = dos.FindNext(search))
+    found += search.found.name + " ";
+  EXPECT_EQ(found, "OK.MP2 RECORD~1.MP2 ");
+  int handle = -1;
+  ASSERT_EQ(dos.Open("C:\\MP2\\RECORD~1.MP2", host::Access::kRead, handle), 0);
+  EXPECT_EQ(ReadAll(dos, handle), "C:\\MP2\\recording one.mp2");
+  ASSERT_EQ(dos.Create("C:\\MP2\\RECORD~1.WAV", handle), 0);
+  EXPECT_EQ(dos.FileBytes("C:\\MP2\\recording one.mp2"), "C:\\MP2\\recording one.mp2");
+
+  const std::string longest = "C:\\" + std::string(host::kLongestDosName - 3, 'L');
+  EXPECT_EQ(dos.Create(longest, handle), 0);
+  EXPECT_EQ(dos.Create(longest + "L", handle), host::kErrorPathNotFound);
+  EXPECT_EQ(dos.Open(longest + "L", host::Access::kRead, handle), host::kErrorPathNotFound);
+}
+
 }  // namespace

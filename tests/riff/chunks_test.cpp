@@ -132,11 +132,11 @@ TEST_F(ChunksTest, DamagedSizesEndTheWalks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put(c.bytes);
-    std::int32_t size = 77;
-    std::int32_t position = 88;
+    std::uint32_t size = 77;
+    std::uint32_t position = 88;
     riff::FindChunk(kName, "data", size, position);
-    EXPECT_EQ(size, 0);
-    EXPECT_EQ(position, 88);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(position, 88u);
     EXPECT_EQ(runtime::LastFileError, c.find_error);
 
     riff::RemoveInfoList(kName);
@@ -149,31 +149,31 @@ TEST_F(ChunksTest, FindChunkStepsOverOddChunksAndTheTopLevelOnly) {
   const std::string bytes =
       Riff(Chunk("odd ", "abc") + List("INFO", Chunk("data", "no")) + Chunk("data", "12345"));
   Put(bytes);
-  std::int32_t size = -5;
-  std::int32_t position = -5;
+  std::uint32_t size = 55;
+  std::uint32_t position = 55;
   riff::FindChunk(kName, "data", size, position);
-  EXPECT_EQ(size, 5);
-  EXPECT_EQ(position, static_cast<std::int32_t>(bytes.find("12345")));
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(position, bytes.find("12345"));
   EXPECT_EQ(runtime::LastFileError, 0);
 
-  size = position = -5;
+  size = position = 55;
   riff::FindChunk(kName, "odd", size, position);  // "odd " is there; a 3-character code is not
-  EXPECT_EQ(size, 0);
-  EXPECT_EQ(position, -5);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(position, 55u);
 }
 
 TEST_F(ChunksTest, FindChunkOnOtherFilesChangesNothing) {
   Put("RIFX" + Le32(4) + "WAVE" + Chunk("data", "ab"));
-  std::int32_t size = 7;
-  std::int32_t position = 9;
+  std::uint32_t size = 7;
+  std::uint32_t position = 9;
   riff::FindChunk(kName, "data", size, position);
-  EXPECT_EQ(size, 7);
-  EXPECT_EQ(position, 9);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(position, 9u);
   EXPECT_EQ(runtime::LastFileError, 0);
 
   riff::FindChunk("C:\\MISSING.WAV", "data", size, position);
-  EXPECT_EQ(size, 7);
-  EXPECT_EQ(position, 9);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(position, 9u);
   EXPECT_NE(runtime::LastFileError, 0);
 }
 
@@ -181,13 +181,13 @@ TEST_F(ChunksTest, FindChunkReadsAReadOnlyFileWithReadOnlyOpenMode) {
   Put(Riff(Chunk("data", "ab")));
   fake.dos().SetReadOnly(kName);
   runtime::OpenMode = 0;
-  std::int32_t size = 0;
-  std::int32_t position = 0;
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
   riff::FindChunk(kName, "data", size, position);
   runtime::OpenMode = 2;
   EXPECT_EQ(runtime::LastFileError, 0);
-  EXPECT_EQ(size, 2);
-  EXPECT_EQ(position, 20);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(position, 20u);
 }
 
 }  // namespace

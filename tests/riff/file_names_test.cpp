@@ -24,8 +24,8 @@ TEST(FileExtension, TakesTheLastDotOfTheNamePart) {
       {"at most four characters", "X.TOOLONG", ".TOO"},
       {"dot at the end", "NAME.", "."},
       {"numbered file", "C:\\A\\SONG.01", ".01"},
-      // Only 79 characters count: the name is cut just after the dot.
-      {"first 79 characters", std::string(76, 'D') + "\\A.WAV", "."},
+      // The whole name counts, however deep its directory.
+      {"past 79 characters", std::string(76, 'D') + "\\A.WAV", ".WAV"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <type_traits>
@@ -11,9 +12,11 @@
 
 #include "base/mazovia.h"
 #include "fakes/fake_machine.h"
+#include "riff/chunks.h"
 #include "riff_bytes.h"
 #include "runtime/file_layer.h"
 #include "runtime/library_state.h"
+#include "support/big_file_dos.h"
 
 namespace {
 
@@ -294,6 +297,38 @@ TEST_F(InfoListTest, ReadingAMissingFileChangesNothingAndReportsIt) {
   riff::ReadInfoList("C:\\MISSING.WAV", record);
   EXPECT_NE(runtime::LastFileError, 0);
   EXPECT_EQ(record.icmt, "keep");
+}
+
+// A WAV past 2 GB keeps getting its description: RIFF sizes are unsigned 32-bit. The
+// disk holds a hole in the audio instead of the gigabytes.
+TEST(InfoListOfALargeWav, IsWrittenAndReadBackPastTwoGigabytes) {
+  fakes::FakeMachine fake;
+  constexpr std::uint64_t kHole = 3'000'000'000;
+  auto owned = std::make_unique<support::BigFileDos>(kName, 48, kHole);
+  support::BigFileDos& dos = *owned;
+  fake.machine().dos = std::move(owned);
+  const auto data = static_cast<std::uint32_t>(8 + kHole);
+  dos.AddFile(kName, WavHeader(4).substr(0, 40) + Le32(data) + "abcdefgh");
+  DescriptionRecord record;
+  riff::DefaultDescription(record);
+  riff::WriteInfoList(kName, record);
+
+  const std::string real = dos.FileBytes(kName).value_or("");
+  const std::uint32_t list = riff::InfoListSize(record);
+  ASSERT_EQ(real.size(), 52u + list);
+  EXPECT_EQ(ReadLe32(real, 4), static_cast<std::int32_t>(36 + data + list));
+  EXPECT_EQ(real.substr(52, 4), "LIST");
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
+  riff::FindChunk(kName, "data", size, position);
+  EXPECT_EQ(size, data);
+  EXPECT_EQ(position, 44u);
+  DescriptionRecord back;
+  riff::ReadInfoList(kName, back);
+  EXPECT_EQ(back.icmt, "Bez opisu");
+
+  riff::WriteInfoList(kName, record);  // replaced, not appended twice
+  EXPECT_EQ(dos.FileBytes(kName).value_or("").size(), 52u + list);
 }
 
 }  // namespace

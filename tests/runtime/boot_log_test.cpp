@@ -1,4 +1,5 @@
 // The boot log on the in-memory DOS.
+#include <optional>
 #include <string>
 
 #include "base/mazovia.h"
@@ -67,6 +68,42 @@ TEST_F(BootLogTest, LogThatCannotBeWrittenLosesTheLineSilently) {
     fake_.dos().SetReadOnly(kBootLog, false);
     runtime::StartupDirectory = "C:\\AUDIO";
   }
+}
+
+// A line goes in whole or not at all: a full disk leaves the log as it was, and a line
+// an earlier run could not finish is ended before this run's line.
+TEST_F(BootLogTest, LineGoesInWholeOrNotAtAll) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    std::optional<std::uint64_t> disk_free;
+    std::optional<std::string> after;
+  } rows[] = {
+      {"full disk, log there", "old\r\n", 10, "old\r\n"},
+      {"full disk, no log", std::nullopt, 10, std::nullopt},
+      {"a cut line before", "old\r\nDostep", {}, "old\r\nDostep\r\nthis run's line\r\n"},
+      {"room enough", "old\r\n", 100, "old\r\nthis run's line\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().disk_free.reset();
+    fake_.dos().Delete(kBootLog);
+    if (row.before) fake_.dos().AddFile(kBootLog, *row.before);
+    fake_.dos().disk_free = row.disk_free;
+    runtime::LogBootLine("this run's line");
+    EXPECT_EQ(fake_.dos().FileBytes(kBootLog), row.after);
+    EXPECT_EQ(runtime::IoResult(), 0);
+    EXPECT_EQ(fake_.dos().OpenHandles(), 0);
+  }
+}
+
+TEST_F(BootLogTest, CodeLeftByTheCallerDoesNotLoseTheLine) {
+  runtime::DataFile missing;
+  runtime::Assign(missing, "C:\\NONE.TXT");
+  runtime::Reset(missing, 1);  // leaves 2 pending
+  runtime::LogBootLine("kept");
+  EXPECT_EQ(fake_.dos().FileBytes(kBootLog), "kept\r\n");
+  EXPECT_EQ(runtime::IoResult(), 0);
 }
 
 }  // namespace

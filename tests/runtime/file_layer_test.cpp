@@ -177,14 +177,26 @@ TEST_F(FileLayerTest, OpenModeSelectsTheAccessOfExistingFiles) {
   EXPECT_EQ(runtime::GuardedIoResult(), host::kErrorAccessDenied);
 }
 
-TEST_F(FileLayerTest, TheDosOpenUsesTheFirst79Characters) {
-  const std::string longer = std::string("C:\\") + std::string(76, 'A') + "BCDEF";
+// A deep name goes to the DOS whole; one cut to fit the string is refused there, so no
+// file of the cut name appears.
+TEST_F(FileLayerTest, TheDosTakesTheWholeNameAndRefusesACutOne) {
+  const std::string deep = std::string("C:\\") + std::string(76, 'A') + "BCDEF";
   DataFile file;
-  runtime::GuardedAssign(file, longer);
+  runtime::GuardedAssign(file, deep);
   runtime::GuardedRewrite(file, 1);
   runtime::GuardedClose(file);
   EXPECT_EQ(runtime::GuardedIoResult(), 0);
-  EXPECT_EQ(fake.dos().log.front(), "Create " + longer.substr(0, 79));
+  EXPECT_EQ(fake.dos().log.front(), "Create " + deep);
+  EXPECT_TRUE(fake.dos().Exists(deep));
+
+  const std::string too_long = std::string("C:\\") + std::string(260, 'B') + ".WAV";
+  runtime::GuardedAssign(file, too_long);
+  runtime::GuardedRewrite(file, 1);
+  EXPECT_EQ(runtime::GuardedIoResult(), host::kErrorPathNotFound);
+  EXPECT_EQ(fake.dos().log.back(), "Create " + too_long.substr(0, 255));
+  host::SearchRec search;
+  ASSERT_EQ(fake.dos().FindFirst("C:\\*.*", 0, search), 0);
+  EXPECT_EQ(search.pending.size(), 1u) << "only the deep file";
 }
 
 TEST_F(FileLayerTest, RewriteEmptiesAndTruncateCutsAtThePosition) {
@@ -328,6 +340,44 @@ TEST_F(TextFileTest, FailedOpenLeavesTheFileClosed) {
   EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
   runtime::GuardedCloseText(file);
   EXPECT_EQ(runtime::GuardedIoResult(), runtime::kIoNotOpen);
+}
+
+// Closing a text file that never opened keeps the open's own code: that is the one the
+// operator is shown.
+TEST_F(TextFileTest, CloseOfAFileThatNeverOpenedKeepsThePendingCode) {
+  fake.dos().AddFile(kName, "old\r\n");
+  fake.dos().SetReadOnly(kName);
+  const struct {
+    const char* name;
+    const char* path;
+    std::uint16_t code;
+  } rows[] = {{"read-only", kName, host::kErrorAccessDenied},
+              {"no directory", "C:\\NOWHERE\\X.TXT", host::kErrorPathNotFound}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextFile file;
+    runtime::GuardedAssignText(file, row.path);
+    runtime::GuardedRewriteText(file);
+    runtime::GuardedWriteLine(file, "x");
+    runtime::GuardedCloseText(file);
+    EXPECT_EQ(runtime::GuardedIoResult(), row.code);
+  }
+}
+
+// DOS's critical errors come back as the run-time's codes, which the messages know.
+TEST_F(FileLayerTest, CriticalErrorsBecomeTheRunTimeCodes) {
+  const struct {
+    std::uint16_t dos;
+    std::uint16_t pending;
+  } rows[] = {{19, 150}, {21, 152}, {29, 160}, {31, 162}, {5, 5}, {18, 18}, {32, 32}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dos);
+    fake.dos().FailCall(fakes::FakeDos::Call::kCreate, 1, row.dos);
+    runtime::DataFile file;
+    runtime::GuardedAssign(file, "C:\\NEW.DAT");
+    runtime::GuardedRewrite(file, 1);
+    EXPECT_EQ(runtime::GuardedIoResult(), row.pending);
+  }
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(DatTest, CueTimesFollowTheTimeLines) {
   SoundFileRecord r = Marked(kSound);
   const DescriptionRecord d = ReadDat("Tyt=Abc\r\nMix=01:23.456\r\nOut=bad\r\n", r);
   EXPECT_EQ(d.icmt, "Abc");
-  // A part that is not a number counts as 0, so "bad" is read as 00:00.000.
-  const std::array<std::int32_t, 10> expected{-1, -1, 0, 83456, -1, -1, -1, -1, -1, -1};
+  // "bad" is not a time at all: not set, rather than 00:00.000.
+  const std::array<std::int32_t, 10> expected{-1, -1, -1, 83456, -1, -1, -1, -1, -1, -1};
   EXPECT_EQ(r.CueTimes, expected);
 }
 
@@ -166,17 +166,26 @@ TEST_F(DatTest, WriteFailureIsShownOnceByItsCode) {
     const char* name;
     const char* path;
     std::optional<std::uint64_t> disk_free;
+    bool read_only;
     std::string message;  // the error box's text for the code
   };
   const Row rows[] = {
-      // The writes on the handle that never opened leave 103 over the open's 3.
-      {"missing directory", "C:\\NOWHERE\\SONG.MP2", std::nullopt,
-       std::string(base::Mz("Nie odnaleziono zbioru !"))},
-      {"full disk", kSound, 20, std::string(base::Mz("Błąd w zapisie dysku !"))},
+      // The close of the handle that never opened keeps the open's own code.
+      {"missing directory", "C:\\NOWHERE\\SONG.MP2", std::nullopt, false,
+       std::string(base::Mz("Nie odnaleziono scieżki !"))},
+      {"read-only .DAT", kSound, std::nullopt, true,
+       std::string(base::Mz("Dostęp do zbioru zabroniony !"))},
+      {"full disk", kSound, 20, false, std::string(base::Mz("Błąd w zapisie dysku !"))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fake.console().lines.clear();
+    if (fake.dos().Exists(kDat)) fake.dos().SetReadOnly(kDat, false);
+    fake.dos().Delete(kDat);
+    if (row.read_only) {
+      fake.dos().AddFile(kDat, "Tyt=Stary\r\n");
+      fake.dos().SetReadOnly(kDat);
+    }
     fake.dos().disk_free = row.disk_free;
     SoundFileRecord r = Marked(row.path);
     soundfile::WriteDatDescription(r, DescriptionRecord{});
@@ -225,17 +234,37 @@ TEST(TextToCueTime, Formats) {
     std::int32_t expected;
   };
   const Row rows[] = {
-      {"01:23.456", 4, 83456},      {"1:23.4", 4, 83400},
-      {":23.4", 4, 23400},          {"01:23", 4, 83000},
-      {"01:23.", 4, 83000},         {"59:59.999", 4, 3599999},
-      {"61:00.000", 4, -1},         {"00:59.1000", 4, -1},
-      {"01:60.000", 4, -1},         {"", 4, -1},
-      {"ab:23.456", 4, 23456},      {"01:23.x", 4, -1},
-      {" 1:02:05", 1, 3725},        {"24:00:00", 1, 86400},
-      {"25:00:00", 1, -1},          {"02:05", 3, 125},
-      {" 1:02", 2, 3720},           {" 1:02.05", 5, 3725},
-      {"01:02:05.500", 6, 3725500}, {"01:02:05.5", 6, 3725500},
-      {"01:23.456", 0, -1},         {"01:23.456", 7, -1},
+      {"01:23.456", 4, 83456},
+      {"1:23.4", 4, 83400},
+      {":23.4", 4, 23400},
+      {"01:23", 4, 83000},
+      {"01:23.", 4, 83000},
+      {"59:59.999", 4, 3599999},
+      {"61:00.000", 4, -1},
+      {"00:59.1000", 4, -1},
+      {"01:60.000", 4, -1},
+      {"", 4, -1},
+      {"60:00.000", 4, -1},
+      {"00:60:00", 1, -1},
+      {"ab:23.456", 4, 23456},
+      {"01:23.x", 4, -1},
+      {" 1:02:05", 1, 3725},
+      {"24:00:00", 1, 86400},
+      {"25:00:00", 1, -1},
+      {"02:05", 3, 125},
+      {" 1:02", 2, 3720},
+      {" 1:02.05", 5, 3725},
+      {"01:02:05.500", 6, 3725500},
+      {"01:02:05.5", 6, 3725500},
+      {"01:23.456", 0, -1},
+      {"01:23.456", 7, -1},
+      // Not a time at all: not set, not 0.
+      {"bad", 4, -1},
+      {"12345", 4, -1},
+      {":", 4, -1},
+      {"ab:cd", 4, -1},
+      {"x", 1, -1},
+      {"00:00.000", 4, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.text) + " format " + std::to_string(row.format));
@@ -253,6 +282,23 @@ TEST(TextToCueTime, ReadsBackEveryTextOfTheDescriptionFormat) {
     soundfile::TextToCueTime(text, back, 4);
     ASSERT_EQ(back, value) << text.str();
   }
+}
+
+// A time of an hour or more keeps its hours through a .DAT file: the line holds the
+// hours form, read back as such; shorter times keep the description's MM:SS.fff.
+TEST_F(DatTest, CueTimesOfAnHourOrMoreKeepTheirHours) {
+  SoundFileRecord r = Marked(kSound);
+  r.CueTimes = {3725000, 3599999, 3600000, -1, 0, 83456, 86399999, 1, 2, 3};
+  soundfile::WriteDatDescription(r, DescriptionRecord{});
+  const std::string dat = File(kDat);
+  EXPECT_NE(dat.find("\r\nTot=01:02:05.000\r\n"), std::string::npos) << dat;
+  EXPECT_NE(dat.find("\r\nInt=59:59.999\r\n"), std::string::npos) << dat;
+  EXPECT_NE(dat.find("\r\nOut=01:00:00.000\r\n"), std::string::npos) << dat;
+  EXPECT_NE(dat.find("\r\nMix=\r\n"), std::string::npos) << dat;
+  SoundFileRecord back = Marked(kSound);
+  DescriptionRecord d;
+  soundfile::ReadDatDescription(back, d);
+  EXPECT_EQ(back.CueTimes, r.CueTimes);
 }
 
 TEST(CueTimes, MoveBetweenRecordAndDescriptionInOrder) {

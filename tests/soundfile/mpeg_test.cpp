@@ -80,6 +80,69 @@ TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
   }
 }
 
+// `count` frames of that header, `length` bytes each, the bytes after the header zero.
+std::string Frames(const std::string& header, int count, std::size_t length) {
+  std::string frame = header + std::string(length - header.size(), '\0');
+  std::string frames;
+  for (int i = 0; i < count; ++i) frames += frame;
+  return frames;
+}
+
+// An ID3v2.4 tag around `body`, its size stored 7 bits a byte.
+std::string Id3v2(const std::string& body, bool footer) {
+  std::string size;
+  for (int shift : {21, 14, 7, 0}) size += static_cast<char>((body.size() >> shift) & 0x7F);
+  const char flags = footer ? '\x10' : '\0';
+  return "ID3\x04\x00"s + flags + size + body + (footer ? "3DI\x04\x00"s + flags + size : "");
+}
+
+// The format comes from the first real frame: a header counts when the next one follows
+// where its frame length says (or the file ends there); for free format, when the next
+// header of the same stream follows. What stands before it is passed over.
+TEST_F(MpegTest, FormatComesFromTheFirstRealFrame) {
+  const std::string stream = Frames(Bytes({0xFF, 0xFD, 0xC4, 0xC0}), 3, 768);  // 48 kHz mono
+  // Two frames of 32 kHz stereo, 288 bytes each: a stream of its own, where it stands.
+  const std::string decoy = Frames(Bytes({0xFF, 0xFD, 0x48, 0x00}), 2, 288);
+  const std::string mpeg_format = Le16(0x0050) + Le16(1) + Le32(48000) + Le32(32000) + Le16(768) +
+                                  Le16(0) + Le16(22) + std::string(22, '\0');
+  const struct {
+    const char* name;
+    FileKind kind;
+    std::string bytes;
+    std::uint32_t rate;
+    std::uint16_t channels;
+  } rows[] = {
+      {"a bare stream", FileKind::kMp2, stream, 48000, 1},
+      {"a lone header, nothing after its frame: as it stands", FileKind::kMp2,
+       Bytes({0xFF, 0xFD, 0x48, 0x00}) + "xyz", 32000, 2},
+      {"an ID3v2 tag holding a stream", FileKind::kMp2, Id3v2(decoy, false) + stream, 48000, 1},
+      {"an ID3v2 tag with a footer", FileKind::kMp3, Id3v2(decoy, true) + stream, 48000, 1},
+      {"a RIFF WAVE of MPEG audio", FileKind::kMp2,
+       Riff(Chunk("fmt ", mpeg_format) + Chunk("fact", decoy) + Chunk("data", stream)), 48000, 1},
+      {"a RIFF WAVE of PCM is junk in front", FileKind::kMp2,
+       Riff(Chunk("fmt ", FormatBody(48000, 1)) + Chunk("fact", decoy) + Chunk("data", stream)),
+       32000, 2},
+      {"junk", FileKind::kMp2, std::string(333, '\x5A') + Bytes({0xFF, 0xFD, 0x10}) + stream, 48000,
+       1},
+      {"zero bytes", FileKind::kMp3, std::string(1000, '\0') + stream, 48000, 1},
+      {"a cut frame", FileKind::kMp2, decoy.substr(0, 100) + stream, 48000, 1},
+      {"free format behind a cut frame", FileKind::kMp2,
+       stream.substr(0, 300) + Frames(Bytes({0xFF, 0xFD, 0x08, 0x00}), 3, 500), 32000, 2},
+      {"junk behind an MPG file's header", FileKind::kMpg,
+       CanonicalWav(44100, 2, 3 * 768) + decoy.substr(0, 150) + stream, 48000, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SoundFileRecord r = Read(row.kind, "C:\\SND\\A.MP2", row.bytes);
+    EXPECT_EQ(runtime::LastFileError, 0);
+    EXPECT_EQ(r.SampleRate, row.rate);
+    EXPECT_EQ(r.Channels, row.channels);
+    EXPECT_EQ(r.DataWords, row.kind == FileKind::kMpg
+                               ? 3 * 768 / 2
+                               : static_cast<std::int32_t>(row.bytes.size() / 2));
+  }
+}
+
 TEST_F(MpegTest, BareStreamCountsTheWholeFileAndKeepsThePcmFields) {
   const SoundFileRecord r = Read(FileKind::kMp3, "C:\\SND\\A.MP3",
                                  Bytes({0xFF, 0xFB, 0x90, 0x64}) + std::string(1001, 'm'));
@@ -107,6 +170,13 @@ TEST_F(MpegTest, MpgFileIsMeasuredByItsHeaderNotByItsSize) {
   EXPECT_EQ(r.DataWords, 2500);
   EXPECT_EQ(r.TotalWords, 2522);
   EXPECT_EQ(r.BaseRate, 48000);  // from the frame, not from the WAV header
+
+  // Sizes are unsigned 32-bit: a header that claims 3 GB counts 1.5 G words.
+  std::string large = header;
+  large.replace(40, 4, Le32(3'000'000'000u));
+  const SoundFileRecord big =
+      Read(FileKind::kMpg, "C:\\SND\\B.MPG", large + Bytes({0xFF, 0xFD, 0xC4, 0x00}));
+  EXPECT_EQ(big.DataWords, 1'500'000'000);
 }
 
 TEST_F(MpegTest, NumberedFileReadsTheFrameAtItsDataChunk) {
@@ -193,6 +263,21 @@ TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {
   EXPECT_EQ(mpg.HeaderWords, mps.HeaderWords);
 }
 
+// The description is only read, so a write-protected MPS file gives it as well.
+TEST_F(MpegTest, ReadOnlyMpsFileKeepsItsDescription) {
+  const std::string stream = Bytes({0xFF, 0xFD, 0xC4, 0x00}) + "abcd";
+  const std::string info = Chunk("LIST", "INFO" + Chunk("ICMT", "Klucz\0"s));
+  fake.dos().AddFile("C:\\SND\\RO.MPS", CanonicalWav(44100, 2, 8) + stream + info);
+  fake.dos().SetReadOnly("C:\\SND\\RO.MPS");
+  SoundFileRecord record = Marked("C:\\SND\\RO.MPS");
+  runtime::OpenMode = 0;  // as ReadSoundFile runs it
+  soundfile::ReadMpeg(FileKind::kMps, record, 1);
+  EXPECT_EQ(record.Title, "Klucz");
+  EXPECT_EQ(riff::CurrentDescription.icmt, "Klucz");
+  EXPECT_EQ(runtime::LastFileError, 0);
+  EXPECT_EQ(runtime::OpenMode, 2);
+}
+
 TEST_F(MpegTest, TransformLeavesEveryByteForEveryKey) {
   for (int key = 0; key < 256; ++key) {
     for (int value : {0x00, 0x5A, 0xFF}) {
@@ -213,8 +298,8 @@ TEST_F(MpegTest, CreatedFilesAreZeroBytesOfTheirHeaderSize) {
   EXPECT_EQ(File("C:\\SND\\NEW.MPG"), std::string(44, '\0'));
   r.Path = "C:\\MISSING\\NEW.MPG";
   soundfile::CreateMpg(r);
-  // The 3 of the create is replaced by the write on the handle that did not open.
-  EXPECT_EQ(runtime::LastFileError, 103);
+  // The create's own 3, not the 103 of writes on a handle that never opened.
+  EXPECT_EQ(runtime::LastFileError, 3);
 }
 
 }  // namespace

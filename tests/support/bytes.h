@@ -5,27 +5,31 @@
 #include <string>
 #include <string_view>
 
+#include "base/little_endian.h"
+
 namespace support {
 
 inline std::string Le16(std::uint16_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+  std::uint8_t bytes[2];
+  base::PutLe16(bytes, v);
+  return {bytes, bytes + 2};
 }
 
 // The low 32 bits, whatever the value's type was: sizes that are negative or too
 // large for a field are written as such.
 inline std::string Le32(std::uint32_t v) {
-  return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16));
+  std::uint8_t bytes[4];
+  base::PutLe32(bytes, v);
+  return {bytes, bytes + 4};
 }
 
+// The field at `at`; one that does not fit in `bytes` throws, failing the test.
 inline std::uint16_t At16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes.at(at)) |
-                                    static_cast<std::uint8_t>(bytes.at(at + 1)) << 8);
+  return base::GetLe16(reinterpret_cast<const std::uint8_t*>(&bytes.at(at + 1)) - 1);
 }
 
 inline std::uint32_t At32(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes.at(at + i));
-  return v;
+  return base::GetLe32(reinterpret_cast<const std::uint8_t*>(&bytes.at(at + 3)) - 3);
 }
 
 // A 32-bit field read as the signed size a RIFF reader sees.

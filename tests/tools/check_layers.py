@@ -5,7 +5,8 @@
    dependencies point downwards only (driver on top, base and the host interfaces at
    the bottom), so the folder graph has no cycle.
 2. Outside the host layer and the decoder library, no POSIX, SDL, libpng or stdio
-   header is included and the environment is not read.
+   header is included and the environment is not read (main.cpp, the process entry,
+   reads it for its test aid).
 
 Prints every breach and exits 1 when there is one.
 
@@ -27,13 +28,15 @@ MAY_USE = {
     "soundfile": {"riff", "runtime", "base", "host"},
     "ui": {"runtime", "base", "host"},
     "decoder": {"runtime", "base", "host"},
-    "decoderlib": {"host"},
+    "decoderlib": {"host", "base"},  # base's header-only parts: it is built apart
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
     "main.cpp": {"driver", "host"},
 }
 
 # Folders that talk to the system and third-party libraries.
 SYSTEM_FOLDERS = {"host", "host/emulation", "host/linux", "decoderlib"}
+# The process entry may also read the environment (its test aid).
+ENVIRONMENT_READERS = SYSTEM_FOLDERS | {"main.cpp"}
 SYSTEM_HEADER = re.compile(
     r"#include\s*<(unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|dlfcn\.h|link\.h|signal\.h|csignal"
     r"|termios\.h|poll\.h|pthread\.h|SDL[^>]*|png\.h|cstdio|stdio\.h|iostream|fstream)>")
@@ -72,12 +75,10 @@ def main(src):
                     target = folder_of(include.group(1))
                     if target != folder and target not in allowed:
                         breaches.append(f"{where}: {folder} may not include {include.group(1)}")
-                if folder in SYSTEM_FOLDERS:
-                    continue
-                if SYSTEM_HEADER.search(line):
+                if folder not in SYSTEM_FOLDERS and SYSTEM_HEADER.search(line):
                     breaches.append(f"{where}: a system header outside the host layer")
                 code = line.split("//", 1)[0]
-                if ENVIRONMENT.search(code):
+                if folder not in ENVIRONMENT_READERS and ENVIRONMENT.search(code):
                     breaches.append(f"{where}: the environment read outside the host layer")
     for breach in breaches:
         print(breach)

@@ -137,8 +137,8 @@ TEST_F(InputTest, ADriverThatDoesNotAnswerIsLeftAlone) {
 TEST_F(InputTest, OnlyAWaitingPollRests) {
   ui::PollEvent(ui::PollMode::kBusy);
   EXPECT_TRUE(fake_.clock().delays.empty());
-  ui::PollEvent(ui::PollMode::kWaiting);
-  EXPECT_EQ(fake_.clock().delays, std::vector<std::uint32_t>{1});
+  ui::PollEvent(ui::PollMode::kWaiting);  // rests until input comes, at most 100 ms
+  EXPECT_EQ(fake_.clock().delays, std::vector<std::uint32_t>{100});
   screen_.keyboard->keys.push_back(ui::kKeyEnter);
   ui::PollEvent(ui::PollMode::kWaiting);  // found something: no rest
   EXPECT_EQ(fake_.clock().delays.size(), 1u);

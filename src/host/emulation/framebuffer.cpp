@@ -1,6 +1,7 @@
 #include "host/emulation/framebuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -37,16 +38,35 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(16);
 
 constexpr Viewport kFullScreen{0, 0, kScreenWidth - 1, kScreenHeight - 1, true};
 
-struct Box {
-  int x1, y1, x2, y2;
-};
-
-Box Normalised(int x1, int y1, int x2, int y2) {
-  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
 std::uint32_t RowBytes(int width) {
   return static_cast<std::uint32_t>(width + 1) / 2;
+}
+
+// The two pixels of a byte of an image block, the high nibble first.
+constexpr std::array<std::array<std::uint8_t, 2>, 256> kUnpacked = [] {
+  std::array<std::array<std::uint8_t, 2>, 256> pairs{};
+  for (int b = 0; b < 256; ++b)
+    pairs[b] = {static_cast<std::uint8_t>(b >> 4), static_cast<std::uint8_t>(b & 15)};
+  return pairs;
+}();
+
+// Packs `count` pairs of pixels into bytes, the first pixel high. Pixels are below 16.
+void PackPairs(const std::uint8_t* pixels, std::uint8_t* packed, int count) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight pixels a step: byte k of (x << 4 | x >> 8) holds pixel k high and pixel k + 1
+    // low, and the even bytes of it are the four packed bytes.
+    for (; i + 4 <= count; i += 4) {
+      std::uint64_t x;
+      std::memcpy(&x, pixels + 2 * i, sizeof x);
+      x = (x << 4 | x >> 8) & 0x00FF00FF00FF00FFu;
+      x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
+      const auto four = static_cast<std::uint32_t>(x | x >> 16);
+      std::memcpy(packed + i, &four, sizeof four);
+    }
+  }
+  for (; i < count; ++i)
+    packed[i] = static_cast<std::uint8_t>(pixels[2 * i] << 4 | pixels[2 * i + 1]);
 }
 
 }  // namespace
@@ -110,28 +130,52 @@ void Framebuffer::SetFillStyle(int pattern, int colour) {
   fill_colour_ = colour & 15;
 }
 
-void Framebuffer::Plot(int x, int y, int colour) {
-  if (viewport_.clip &&
-      (x < 0 || y < 0 || x > viewport_.x2 - viewport_.x1 || y > viewport_.y2 - viewport_.y1)) {
-    return;
+Framebuffer::Box Framebuffer::Normalised(int x1, int y1, int x2, int y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+bool Framebuffer::ToScreen(Box& box) const {
+  const int vx = viewport_.x1, vy = viewport_.y1;
+  int left = -vx, top = -vy, right = kScreenWidth - 1 - vx, bottom = kScreenHeight - 1 - vy;
+  if (viewport_.clip) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, viewport_.x2 - vx);
+    bottom = std::min(bottom, viewport_.y2 - vy);
   }
-  const int sx = viewport_.x1 + x, sy = viewport_.y1 + y;
-  if (sx < 0 || sy < 0 || sx >= kScreenWidth || sy >= kScreenHeight) return;
-  pixels_[static_cast<std::size_t>(sy) * kScreenWidth + sx] = static_cast<std::uint8_t>(colour);
+  box = {std::max(box.x1, left) + vx, std::max(box.y1, top) + vy, std::min(box.x2, right) + vx,
+         std::min(box.y2, bottom) + vy};
+  return box.x1 <= box.x2 && box.y1 <= box.y2;
+}
+
+void Framebuffer::Plot(int x, int y, int colour) {
+  Box box{x, y, x, y};
+  if (!ToScreen(box)) return;
+  Row(box.y1)[box.x1] = static_cast<std::uint8_t>(colour);
+  changed_ = true;
+}
+
+void Framebuffer::Fill(Box box, int colour) {
+  if (!ToScreen(box)) return;
+  for (int y = box.y1; y <= box.y2; ++y)
+    std::fill(Row(y) + box.x1, Row(y) + box.x2 + 1, static_cast<std::uint8_t>(colour));
   changed_ = true;
 }
 
 void Framebuffer::Span(int x1, int x2, int y, int colour) {
-  for (int x = x1; x <= x2; ++x) Plot(x, y, colour);
+  Fill({x1, y, x2, y}, colour);
 }
 
 void Framebuffer::Bar(int x1, int y1, int x2, int y2) {
-  const Box box = Normalised(x1, y1, x2, y2);
-  const int colour = fill_pattern_ == 0 ? background_ : fill_colour_;
-  for (int y = box.y1; y <= box.y2; ++y) Span(box.x1, box.x2, y, colour);
+  Fill(Normalised(x1, y1, x2, y2), fill_pattern_ == 0 ? background_ : fill_colour_);
 }
 
 void Framebuffer::Line(int x1, int y1, int x2, int y2) {
+  // A level or upright line covers exactly its bounding box.
+  if (x1 == x2 || y1 == y2) {
+    Fill(Normalised(x1, y1, x2, y2), colour_);
+    return;
+  }
   const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   const int step_x = x1 < x2 ? 1 : -1, step_y = y1 < y2 ? 1 : -1;
   int error = dx + dy;
@@ -193,6 +237,30 @@ void Framebuffer::DrawBitmapChar(int x, int y, std::uint8_t c) {
     glyph = table ? table + (c - 128) * 8 : kBlank;
   }
   const int n = text_size_;
+  Box cell{x, y, x + 8 * n - 1, y + 8 * n - 1};
+  Box shown = cell;
+  if (ToScreen(shown) && shown.x2 - shown.x1 == cell.x2 - cell.x1 &&
+      shown.y2 - shown.y1 == cell.y2 - cell.y1) {
+    // Wholly visible: straight into the rows, each set bit n pixels of n rows.
+    const auto colour = static_cast<std::uint8_t>(colour_);
+    for (int row = 0; row < 8; ++row) {
+      const std::uint8_t bits = glyph[row];
+      if (bits == 0) continue;
+      for (int copy = 0; copy < n; ++copy) {
+        std::uint8_t* out = Row(shown.y1 + row * n + copy) + shown.x1;
+        // Only the set bits, the most significant the leftmost pixel.
+        for (unsigned rest = bits; rest != 0; rest &= rest - 1) {
+          const int column = 7 - std::countr_zero(rest);
+          if (n == 1)
+            out[column] = colour;  // the program's size: no call for one pixel
+          else
+            std::fill_n(out + column * n, n, colour);
+        }
+      }
+    }
+    changed_ = true;
+    return;
+  }
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < 8; ++column) {
       if (!(glyph[row] & (0x80 >> column))) continue;
@@ -275,13 +343,25 @@ void Framebuffer::GetImage(int x1, int y1, int x2, int y2, void* block) {
   out[2] = static_cast<std::uint8_t>(height);
   out[3] = static_cast<std::uint8_t>(height >> 8);
   std::uint8_t* data = out + 4;
-  std::memset(data, 0, RowBytes(width) * static_cast<std::size_t>(height));
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      const int value = Pixel(viewport_.x1 + box.x1 + column, viewport_.y1 + box.y1 + row);
-      data[row * RowBytes(width) + column / 2] |=
-          static_cast<std::uint8_t>(column % 2 ? value : value << 4);
+  const std::uint32_t stride = RowBytes(width);
+  std::memset(data, 0, stride * static_cast<std::size_t>(height));
+  // The capture reads the screen itself, not the viewport: pixels off the screen read 0.
+  const int left = viewport_.x1 + box.x1, top = viewport_.y1 + box.y1;
+  const int first = std::max(0, -left), end = std::min(width, kScreenWidth - left);
+  if (first >= end) return;  // wholly left or right of the screen
+  for (int row = std::max(0, -top); row < std::min(height, kScreenHeight - top); ++row) {
+    const std::uint8_t* in = Row(top + row);
+    std::uint8_t* packed = data + row * stride;
+    // Column c is screen pixel left + c; two columns a byte, the even one high.
+    int column = first;
+    if (column % 2 != 0 && column < end) {
+      packed[column / 2] = in[left + column];
+      ++column;
     }
+    const int pairs = (end - column) / 2;
+    PackPairs(in + left + column, packed + column / 2, pairs);
+    column += 2 * pairs;
+    if (column < end) packed[column / 2] = static_cast<std::uint8_t>(in[left + column] << 4);
   }
 }
 
@@ -289,20 +369,37 @@ void Framebuffer::PutImage(int x, int y, const void* block, int mode) {
   const auto* in = static_cast<const std::uint8_t*>(block);
   const int width = in[0] | in[1] << 8, height = in[2] | in[3] << 8;
   const std::uint8_t* data = in + 4;
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      const std::uint8_t packed = data[row * RowBytes(width) + column / 2];
-      const int value = column % 2 ? packed & 15 : packed >> 4;
-      const int sx = viewport_.x1 + x + column, sy = viewport_.y1 + y + row;
-      const int old = Pixel(sx, sy);
-      int result = value;  // kCopyPut
-      if (mode == 1) result = old ^ value;
-      if (mode == 2) result = old | value;
-      if (mode == 3) result = old & value;
-      if (mode == 4) result = ~value & 15;
-      Plot(x + column, y + row, result);
+  Box box{x, y, x + width - 1, y + height - 1};
+  if (!ToScreen(box)) return;
+  const int left = viewport_.x1 + x, top = viewport_.y1 + y;  // the image's corner on the screen
+  const bool copy = mode < 1 || mode > 4;                     // kCopyPut and unknown modes
+  for (int sy = box.y1; sy <= box.y2; ++sy) {
+    const std::uint8_t* packed = data + (sy - top) * RowBytes(width);
+    std::uint8_t* out = Row(sy);
+    // Column c of the image is screen pixel left + c; two columns a byte, the even one high.
+    int column = box.x1 - left;
+    const int last = box.x2 - left;
+    if (copy) {
+      if (column % 2 != 0) {
+        out[left + column] = packed[column / 2] & 15;
+        ++column;
+      }
+      std::uint8_t* pixel = out + left + column;
+      for (const std::uint8_t* pair = packed + column / 2; column < last; column += 2, pixel += 2)
+        std::memcpy(pixel, kUnpacked[*pair++].data(), 2);
+      if (column == last) out[left + column] = packed[column / 2] >> 4;
+      continue;
+    }
+    for (; column <= last; ++column) {
+      const int value = column % 2 ? packed[column / 2] & 15 : packed[column / 2] >> 4;
+      std::uint8_t& pixel = out[left + column];
+      if (mode == 1) pixel = static_cast<std::uint8_t>(pixel ^ value);
+      if (mode == 2) pixel = static_cast<std::uint8_t>(pixel | value);
+      if (mode == 3) pixel = static_cast<std::uint8_t>(pixel & value);
+      if (mode == 4) pixel = static_cast<std::uint8_t>(~value & 15);
     }
   }
+  changed_ = true;
 }
 
 int Framebuffer::Pixel(int x, int y) const {
@@ -328,6 +425,14 @@ void Framebuffer::Pump() {
   if (now - last_present_ < kPresentInterval) return;  // the next pump shows it
   presenter_->Present(*this);
   last_present_ = now;
+  changed_ = false;
+}
+
+void Framebuffer::PresentNow() {
+  if (!presenting_) return;
+  presenter_->ServeEvents();
+  presenter_->Present(*this);
+  last_present_ = std::chrono::steady_clock::now();
   changed_ = false;
 }
 

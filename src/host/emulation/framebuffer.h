@@ -82,14 +82,29 @@ class Framebuffer : public Video {
 
   int Pixel(int x, int y) const override;
   void Pump() override;
+  void PresentNow() override;
   void Screenshot() override;
 
   // The picture as 640 x 480 RGB triples, the background colour shown for index 0.
   void ToRgb(std::vector<std::uint8_t>& rgb) const;
+  // The picture as 640 x 480 colour indices, row by row, and the colour an index shows.
+  const std::uint8_t* Indices() const { return pixels_.data(); }
+  RgbColour ShownColour(int index) const { return palette_[index == 0 ? background_ : index & 15]; }
   bool Presented() const { return presenter_ != nullptr && presenting_; }
 
  private:
+  struct Box {
+    int x1, y1, x2, y2;  // inclusive
+  };
+  static Box Normalised(int x1, int y1, int x2, int y2);  // corners in any order
+  // Clips a box of viewport coordinates to the viewport (when clipping is on) and to the
+  // screen, and turns it into screen coordinates; false when nothing is left.
+  bool ToScreen(Box& box) const;
+  std::uint8_t* Row(int y) {  // screen row y
+    return pixels_.data() + static_cast<std::size_t>(y) * kScreenWidth;
+  }
   void Plot(int x, int y, int colour);  // viewport coordinates, clipped
+  void Fill(Box box, int colour);       // viewport coordinates, clipped; row by row
   void Span(int x1, int x2, int y, int colour);
   void DrawBitmapChar(int x, int y, std::uint8_t c);
   void DrawStrokedChar(int x, int y, std::uint8_t c);

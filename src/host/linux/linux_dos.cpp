@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,43 +25,39 @@ constexpr int kFirstHandle = 5;  // 0..4 are the standard devices on DOS
 constexpr std::uint8_t kSpecialEntries =
     attr::kHidden | attr::kSystem | attr::kVolumeId | attr::kDirectory;
 
-struct HostEntry {
-  std::string host_name;
-  std::string dos_name;
-};
-
-// A directory's entries with their DOS names, in host-name order; empty when unreadable.
-std::vector<HostEntry> ListDirectory(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  const std::vector<std::string> dos_names = DosNamesOf(names);
-  std::vector<HostEntry> out;
-  for (std::size_t i = 0; i < names.size(); ++i) out.push_back({names[i], dos_names[i]});
-  return out;
-}
-
 std::string JoinHost(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
-// The host entry a DOS component names: the exact host name first, then the DOS name
-// (which covers aliases), then the host name in any case.
-std::optional<std::string> LookUp(const std::string& directory, const std::string& component) {
-  struct stat st;
-  if (stat(JoinHost(directory, component).c_str(), &st) == 0) return component;
-  const std::vector<HostEntry> entries = ListDirectory(directory);
-  for (const HostEntry& e : entries)
-    if (SameNameIgnoringCase(e.dos_name, component)) return e.host_name;
-  for (const HostEntry& e : entries)
-    if (SameNameIgnoringCase(e.host_name, component)) return e.host_name;
-  return std::nullopt;
+// A host name up to its last dot (a leading dot is no extension's).
+std::string_view HostStem(std::string_view host_name) {
+  const std::size_t dot = host_name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? host_name : host_name.substr(0, dot);
+}
+
+bool HasLowerCaseExtension(std::string_view host_name) {
+  const std::string_view stem = HostStem(host_name);
+  if (stem.size() == host_name.size()) return false;
+  const std::string_view extension = host_name.substr(stem.size() + 1);
+  return std::any_of(extension.begin(), extension.end(),
+                     [](char c) { return c >= 'a' && c <= 'z'; }) &&
+         std::none_of(extension.begin(), extension.end(),
+                      [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool IsAlias(const DirectoryTable::Entry& entry) {
+  return entry.dos != UpperAscii(entry.host);
+}
+
+bool GoneFromPath(int error) {
+  return error == ENOENT || error == ENOTDIR;
 }
 
 // Host names may hold any byte but '/', so a host path is split on '/' alone.
@@ -80,11 +77,16 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Read-only means this process may not write the file. Root may write anything, so for
-// root a file without any write permission bit counts as read-only, as DOS would have it.
+// Root may write anything, so for root a file without any write permission bit counts
+// as read-only, as DOS would have it. For others an open for writing fails by itself.
+bool ReadOnlyForRoot(const struct stat& st) {
+  static const bool root = geteuid() == 0;
+  return root && (st.st_mode & 0222) == 0;
+}
+
+// Read-only means this process may not write the file.
 bool IsReadOnly(const std::string& path, const struct stat& st) {
-  if (access(path.c_str(), W_OK) != 0) return true;
-  return geteuid() == 0 && (st.st_mode & 0222) == 0;
+  return access(path.c_str(), W_OK) != 0 || ReadOnlyForRoot(st);
 }
 
 std::uint8_t AttributesOf(const std::string& host_name, const std::string& path,
@@ -95,11 +97,7 @@ std::uint8_t AttributesOf(const std::string& host_name, const std::string& path,
   return attributes;
 }
 
-bool HasWildcards(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
-}
-
-std::uint64_t MemAvailableBytes() {
+std::uint64_t MachineMemAvailable() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   std::uint64_t kib = 0;
@@ -108,6 +106,20 @@ std::uint64_t MemAvailableBytes() {
     if (key == "MemAvailable:") return kib * 1024;
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   return pages > 0 ? static_cast<std::uint64_t>(pages) * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// What this process may still allocate: the machine's available memory, and no more than
+// its address-space limit leaves beside what it already maps.
+std::uint64_t MemAvailableBytes() {
+  const std::uint64_t machine = MachineMemAvailable();
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return machine;
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t mapped_pages = 0;
+  if (!(statm >> mapped_pages)) return machine;
+  const std::uint64_t mapped = mapped_pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t room = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+  return std::min(machine, room);
 }
 
 // pwrite until everything is written; false with errno set on a failure or a full disk.
@@ -203,18 +215,90 @@ std::string LinuxDos::HostPathOf(char drive, const std::vector<std::string>& com
   return path;
 }
 
-LinuxDos::Resolved LinuxDos::Resolve(std::string_view name) const {
-  Resolved out;
+DirectoryTable& LinuxDos::Table(const std::string& host_directory) {
+  std::unique_ptr<DirectoryTable>& table = tables_[host_directory];
+  if (!table) {
+    table = std::make_unique<DirectoryTable>(host_directory);
+    table->Refresh();
+  }
+  return *table;
+}
+
+LinuxDos::Match LinuxDos::Give(DirectoryTable::Entry& entry, Purpose purpose) {
+  entry.given = true;
+  // A file's alias: outputs named by it elsewhere are named after this file.
+  if (purpose != Purpose::kDirectory && IsAlias(entry)) {
+    const std::string stem = entry.dos.substr(0, entry.dos.find('.'));
+    origins_.try_emplace(
+        stem, Origin{std::string(HostStem(entry.host)), HasLowerCaseExtension(entry.host)});
+  }
+  return {&entry, entry.host, false};
+}
+
+// In this order: a DOS name the program was given here; for a file, an alias the
+// program was given anywhere, standing for its host stem with this extension; a DOS
+// name of the table; the host name itself; the host name in another case. A create
+// never reaches a file through an alias the program was not given for it.
+LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& component,
+                                 Purpose purpose) {
+  const std::string upper = UpperAscii(component);
+  const std::size_t dot = upper.find('.');
+  const auto origin =
+      purpose == Purpose::kDirectory ? origins_.end() : origins_.find(upper.substr(0, dot));
+  const bool has_origin = origin != origins_.end();
+  DirectoryTable::Entry* named = table.ByDos(upper);
+  // A valid 8.3 name that went away may be back in another case (below).
+  if (named && named->given && (named->present || IsAlias(*named))) {
+    if (purpose == Purpose::kCreate && has_origin &&
+        !SameNameIgnoringCase(HostStem(named->host), origin->second.stem))
+      return {nullptr, {}, true};
+    return Give(*named, purpose);
+  }
+  if (has_origin) {
+    std::string host = origin->second.stem;
+    if (dot != std::string::npos) {
+      const std::string_view extension = std::string_view(component).substr(dot + 1);
+      host +=
+          '.' + (origin->second.lower_extension ? LowerAscii(extension) : std::string(extension));
+    }
+    // Only the very name: "TWIN.WAV" beside the output of "Twin.mp2" is another file's.
+    DirectoryTable::Entry* entry = table.ByHost(host);
+    if (!entry) return {nullptr, host, false};
+    if (!table.Name(*entry, upper)) return {nullptr, {}, true};
+    return Give(*entry, purpose);
+  }
+  if (named && named->present && !(purpose == Purpose::kCreate && IsAlias(*named)))
+    return Give(*named, purpose);
+  if (DirectoryTable::Entry* entry = table.ByHost(component)) return {entry, entry->host, false};
+  if (DirectoryTable::Entry* entry = table.ByHostIgnoringCase(upper))
+    return {entry, entry->host, false};
+  return {nullptr, component, false};
+}
+
+LinuxDos::Resolved LinuxDos::Resolve(std::string_view name, Purpose purpose, bool fresh) {
   const std::optional<DosPath> path = ParseDosName(name);
-  out.drive = path && path->drive ? path->drive : current_drive_;
-  if (!path || !drives_.contains(out.drive)) {
+  if (!path || name.size() > kLongestDosName) {
+    Resolved out;
     out.error = kErrorPathNotFound;
     return out;
   }
-  if (!path->absolute) out.components = current_.at(out.drive);
+  return ResolvePath(*path, purpose, fresh);
+}
+
+// `fresh`: every directory on the way is compared with the host first, for a retry after
+// the host said that a name the tables hold is gone.
+LinuxDos::Resolved LinuxDos::ResolvePath(const DosPath& path, Purpose purpose, bool fresh) {
+  Resolved out;
+  out.drive = path.drive ? path.drive : current_drive_;
+  if (!drives_.contains(out.drive)) {
+    out.error = kErrorPathNotFound;
+    return out;
+  }
+  if (!path.absolute) out.components = current_.at(out.drive);
   out.exists = true;
-  for (std::size_t i = 0; i < path->components.size(); ++i) {
-    const std::string& component = path->components[i];
+  for (std::size_t i = 0; i < path.components.size(); ++i) {
+    const std::string& component = path.components[i];
+    out.table = nullptr;
     if (component == ".") continue;
     if (component == "..") {
       if (out.components.empty()) out.error = kErrorPathNotFound;
@@ -222,21 +306,30 @@ LinuxDos::Resolved LinuxDos::Resolve(std::string_view name) const {
       out.components.pop_back();
       continue;
     }
-    const std::string directory = HostPathOf(out.drive, out.components);
-    const std::optional<std::string> found = LookUp(directory, component);
-    const bool last = i + 1 == path->components.size();
-    // A name on the way must be a directory: a file there is a missing path, as on DOS.
-    if (!last && (!found || !IsDirectory(JoinHost(directory, *found))))
-      out.error = kErrorPathNotFound;
+    const bool last = i + 1 == path.components.size();
+    const Purpose wanted = last ? purpose : Purpose::kDirectory;
+    DirectoryTable& table = Table(HostPathOf(out.drive, out.components));
+    if (fresh) table.Refresh();
+    Match match = LookUp(table, component, wanted);
+    // What the table does not know may have come since it was read.
+    const bool recheck = !fresh && !match.refused && !(match.entry && match.entry->present);
+    if (recheck && table.Refresh()) match = LookUp(table, component, wanted);
+    out.checked = fresh || recheck;
+    const bool found = match.entry && match.entry->present;
+    if (match.refused) out.error = kErrorAccessDenied;
+    // A name below a file is a missing path, as one in a missing directory is.
+    if (!found && (!last || !table.IsDirectory())) out.error = kErrorPathNotFound;
     if (out.error) return out;
-    out.exists = found.has_value();
-    out.components.push_back(found.value_or(component));
+    out.exists = found;
+    out.components.push_back(match.host);
+    out.table = &table;
+    out.dos = UpperAscii(component);
   }
   return out;
 }
 
 std::optional<std::string> LinuxDos::HostPath(std::string_view name) {
-  const Resolved where = Resolve(name);
+  const Resolved where = Resolve(name, Purpose::kFile);
   if (where.error) return std::nullopt;
   return HostPathOf(where.drive, where.components);
 }
@@ -290,13 +383,7 @@ void LinuxDos::FlushAll() {
   for (auto& [handle, file] : files_) Flush(file);
 }
 
-std::uint16_t LinuxDos::Attach(int fd, Access access, int& handle) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int error = errno;
-    close(fd);
-    return ErrnoToDos(error);
-  }
+std::uint16_t LinuxDos::Attach(int fd, Access access, const struct stat& st, int& handle) {
   handle = kFirstHandle;
   while (files_.contains(handle)) ++handle;
   OpenFile& file = files_[handle];
@@ -308,36 +395,105 @@ std::uint16_t LinuxDos::Attach(int fd, Access access, int& handle) {
   return 0;
 }
 
-std::uint16_t LinuxDos::Create(std::string_view name, int& handle) {
-  FlushAll();
-  const Resolved where = Resolve(name);
-  if (where.error) return where.error;
-  if (where.components.empty()) return kErrorAccessDenied;
-  const std::string path = HostPathOf(where.drive, where.components);
-  struct stat st;
-  if (where.exists && stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(path, st)))
-    return kErrorAccessDenied;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToDos(errno, true);
-  const std::uint16_t code = Attach(fd, Access::kReadWrite, handle);
-  if (code == 0) files_[handle].generation = ++Generation(files_[handle]);  // emptied
-  return code;
+// Makes the file new, or opens and empties the regular file of that name. A symbolic
+// link is replaced, not followed, and a file with other names (a hard link) is left to
+// them: the name gets a file of its own, so the create reaches nothing but this output.
+std::uint16_t LinuxDos::CreateHostFile(const std::string& path, int& fd, struct stat& st,
+                                       bool& created) {
+  created = false;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      created = true;
+      if (fstat(fd, &st) == 0) return 0;
+      const int error = errno;
+      close(fd);
+      return ErrnoToDos(error);
+    }
+    if (errno != EEXIST) return ErrnoToDos(errno, true);
+    fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) continue;  // gone in between
+    if (fd < 0 && errno == ELOOP) {
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) return ErrnoToDos(errno);
+      continue;
+    }
+    if (fd < 0) return ErrnoToDos(errno);
+    std::uint16_t refused = 0;
+    if (fstat(fd, &st) != 0)
+      refused = ErrnoToDos(errno);
+    else if (!S_ISREG(st.st_mode) || ReadOnlyForRoot(st))
+      refused = kErrorAccessDenied;
+    else if (st.st_nlink > 1 && unlink(path.c_str()) == 0)
+      refused = kErrorFileNotFound;  // the other names keep their file; try again
+    else if (ftruncate(fd, 0) != 0)
+      refused = ErrnoToDos(errno);
+    if (refused == 0) return 0;
+    close(fd);
+    fd = -1;
+    if (refused != kErrorFileNotFound) return refused;
+  }
+  return kErrorAccessDenied;
 }
 
+std::uint16_t LinuxDos::Create(std::string_view name, int& handle) {
+  FlushAll();
+  for (const bool fresh : {false, true}) {
+    const Resolved where = Resolve(name, Purpose::kCreate, fresh);
+    if (where.error) return where.error;
+    if (where.components.empty() || !where.table) return kErrorAccessDenied;
+    // The program's own change comes after any change of others, so that it cannot
+    // hide one.
+    if (!where.checked) where.table->Refresh();
+    const std::string path = HostPathOf(where.drive, where.components);
+    int fd = -1;
+    struct stat st {};
+    bool created = false;
+    const std::uint16_t code = CreateHostFile(path, fd, st, created);
+    if (code == kErrorPathNotFound && !fresh) continue;
+    if (code) return code;
+    where.table->Created(where.components.back(), where.dos);
+    if (created) where.table->Synced();
+    Attach(fd, Access::kReadWrite, st, handle);
+    files_[handle].generation = ++Generation(files_[handle]);  // emptied
+    return 0;
+  }
+  return kErrorPathNotFound;
+}
+
+// Only regular files open, so that a FIFO cannot stall the run nor a device feed it
+// forever; a device may still take writes (/dev/null, /dev/full). Writing never goes
+// through a symbolic link.
 std::uint16_t LinuxDos::Open(std::string_view name, Access access, int& handle) {
   FlushAll();
-  const Resolved where = Resolve(name);
-  if (where.error) return where.error;
-  if (!where.exists) return kErrorFileNotFound;
-  const std::string path = HostPathOf(where.drive, where.components);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
-  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
-  if (access != Access::kRead && IsReadOnly(path, st)) return kErrorAccessDenied;
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  const int fd = open(path.c_str(), kFlags[static_cast<int>(access) % 3] | O_CLOEXEC);
-  if (fd < 0) return ErrnoToDos(errno);
-  return Attach(fd, access, handle);
+  const bool writes = access != Access::kRead;
+  const int flags =
+      kFlags[static_cast<int>(access) % 3] | O_NONBLOCK | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
+  for (const bool fresh : {false, true}) {
+    const Resolved where = Resolve(name, Purpose::kFile, fresh);
+    if (where.error) return where.error;
+    if (!where.exists) return kErrorFileNotFound;
+    const std::string path = HostPathOf(where.drive, where.components);
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0 && GoneFromPath(errno) && !fresh) continue;
+    if (fd < 0) return writes && errno == ELOOP ? kErrorAccessDenied : ErrnoToDos(errno);
+    struct stat st {};
+    std::uint16_t refused = 0;
+    if (fstat(fd, &st) != 0)
+      refused = ErrnoToDos(errno);
+    else if (S_ISREG(st.st_mode))
+      refused = writes && ReadOnlyForRoot(st) ? kErrorAccessDenied : 0;
+    else if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && access == Access::kWrite)
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    else
+      refused = kErrorAccessDenied;
+    if (refused) {
+      close(fd);
+      return refused;
+    }
+    return Attach(fd, access, st, handle);
+  }
+  return kErrorFileNotFound;
 }
 
 std::uint16_t LinuxDos::Close(int handle) {
@@ -469,38 +625,67 @@ std::uint16_t LinuxDos::Truncate(int handle) {
 
 std::uint16_t LinuxDos::Delete(std::string_view name) {
   FlushAll();
-  const Resolved where = Resolve(name);
-  if (where.error) return where.error;
-  if (!where.exists || where.components.empty()) return kErrorFileNotFound;
-  const std::string path = HostPathOf(where.drive, where.components);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
-  if (S_ISDIR(st.st_mode) || IsReadOnly(path, st)) return kErrorAccessDenied;
-  return unlink(path.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+  for (const bool fresh : {false, true}) {
+    const Resolved where = Resolve(name, Purpose::kFile, fresh);
+    if (where.error) return where.error;
+    if (!where.exists || where.components.empty() || !where.table) return kErrorFileNotFound;
+    if (!where.checked) where.table->Refresh();
+    const std::string path = HostPathOf(where.drive, where.components);
+    // The name goes, never what a link points to.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (GoneFromPath(errno) && !fresh) continue;
+      return ErrnoToDos(errno);
+    }
+    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(path, st)))
+      return kErrorAccessDenied;
+    if (unlink(path.c_str()) != 0) return ErrnoToDos(errno);
+    if (DirectoryTable::Entry* entry = where.table->ByHost(where.components.back()))
+      where.table->Deleted(*entry);
+    where.table->Synced();
+    return 0;
+  }
+  return kErrorFileNotFound;
 }
 
+// Only regular files and directories are found: a FIFO, a device or a link to one is no
+// sound file. A pattern with wildcards must match the host name itself too, so that an
+// alias never widens it.
 std::uint16_t LinuxDos::FindFirst(std::string_view pattern, std::uint8_t attributes,
                                   SearchRec& search) {
   FlushAll();  // sizes as the program's own writes left them
   search = {};
-  const std::optional<DosPath> parsed = ParseDosName(pattern);
-  Resolved where = Resolve(pattern);
-  if (where.error) return where.error;
-  if (!parsed || parsed->components.empty() || where.components.empty()) return kErrorNoMoreFiles;
-  const std::string& wanted = parsed->components.back();
-  where.components.pop_back();
+  std::optional<DosPath> parsed = ParseDosName(pattern);
+  if (!parsed || pattern.size() > kLongestDosName) return kErrorPathNotFound;
+  if (parsed->components.empty()) return kErrorNoMoreFiles;
+  const std::string wanted = parsed->components.back();
+  parsed->components.pop_back();
+  const Resolved where = ResolvePath(*parsed, Purpose::kDirectory, false);
+  if (where.error) return where.error;  // a missing path, whatever the last part
+  if (wanted == "." || wanted == "..") return kErrorNoMoreFiles;
   const std::string directory = HostPathOf(where.drive, where.components);
   if (!IsDirectory(directory)) return kErrorPathNotFound;
-  for (const HostEntry& entry : ListDirectory(directory)) {
-    const bool named = MatchesPattern(entry.dos_name, wanted) ||
-                       (!HasWildcards(wanted) && SameNameIgnoringCase(entry.host_name, wanted));
-    const std::string path = JoinHost(directory, entry.host_name);
+  DirectoryTable& table = Table(directory);
+  table.Refresh();  // a search sees the directory as it is now
+  std::vector<DirectoryTable::Entry*> named;
+  if (HasWildcards(wanted)) {
+    table.ForEachPresent([&](DirectoryTable::Entry& entry) {
+      if (MatchesPattern(entry.dos, wanted) && HostNameMatchesPattern(entry.host, wanted))
+        named.push_back(&entry);
+    });
+  } else if (const Match match = LookUp(table, wanted, Purpose::kFile);
+             match.entry && match.entry->present) {
+    named.push_back(match.entry);
+  }
+  for (DirectoryTable::Entry* entry : named) {
+    const std::string path = JoinHost(directory, entry->host);
     struct stat st;
-    if (!named || stat(path.c_str(), &st) != 0) continue;
-    const std::uint8_t found = AttributesOf(entry.host_name, path, st);
+    if (stat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+    const std::uint8_t found = AttributesOf(entry->host, path, st);
     if (found & kSpecialEntries & ~attributes) continue;
+    Give(*entry, S_ISDIR(st.st_mode) ? Purpose::kDirectory : Purpose::kFile);
     const auto size = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), UINT32_MAX);
-    search.pending.push_back({entry.dos_name, found, static_cast<std::uint32_t>(size)});
+    search.pending.push_back({entry->dos, found, static_cast<std::uint32_t>(size)});
   }
   std::sort(search.pending.begin(), search.pending.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -513,21 +698,23 @@ std::uint16_t LinuxDos::FindNext(SearchRec& search) {
   return 0;
 }
 
+// Each component by the DOS name its directory's table holds: once shown, the name
+// keeps meaning this directory, whatever is created beside it later.
 std::string LinuxDos::CurrentDirectory() {
   std::vector<std::string> shown;
   std::vector<std::string> walked;
   for (const std::string& component : current_[current_drive_]) {
-    std::string name = UpperAscii(component);
-    for (const HostEntry& entry : ListDirectory(HostPathOf(current_drive_, walked)))
-      if (entry.host_name == component) name = entry.dos_name;
-    shown.push_back(name);
+    DirectoryTable& table = Table(HostPathOf(current_drive_, walked));
+    DirectoryTable::Entry* entry = table.ByHost(component);
+    if (!entry && table.Refresh()) entry = table.ByHost(component);
+    shown.push_back(entry ? Give(*entry, Purpose::kDirectory), entry->dos : UpperAscii(component));
     walked.push_back(component);
   }
   return FormatDosPath(current_drive_, shown);
 }
 
 std::uint16_t LinuxDos::ChangeDirectory(std::string_view path) {
-  const Resolved where = Resolve(path);
+  const Resolved where = Resolve(path, Purpose::kDirectory);
   if (where.error || !where.exists || !IsDirectory(HostPathOf(where.drive, where.components)))
     return kErrorPathNotFound;
   current_drive_ = where.drive;

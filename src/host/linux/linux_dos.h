@@ -1,19 +1,27 @@
 // Dos over the host file system: DOS names are mapped onto host paths through a drive
 // table, each component matched case-insensitively, long host names shown as 8.3
-// aliases that resolve back. Handles keep a read-ahead / write-behind buffer so that the
-// batch's small transfers cost few system calls; positions, sizes and errors are those
-// an unbuffered file would give.
+// aliases that resolve back (one name table per directory, see directory_table.h).
+// A create never writes through a symbolic link nor into a file that has other names,
+// no open for writing follows a symbolic link, and only regular files are read, so that
+// no special file can stall a run.
+// Handles keep a read-ahead / write-behind buffer so that the batch's small transfers
+// cost few system calls; positions, sizes and errors are those an unbuffered file would
+// give.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dos.h"
+#include "host/linux/directory_table.h"
 
 namespace host {
 
@@ -75,13 +83,41 @@ class LinuxDos : public Dos {
   std::optional<std::string> HostPath(std::string_view name);
 
  private:
+  // What a name is looked up for: a directory on the way, a file to open, search or
+  // delete, or a file to create (which an alias of another file must not reach).
+  enum class Purpose : std::uint8_t { kDirectory, kFile, kCreate };
   // A DOS name resolved on the host.
   struct Resolved {
-    std::uint16_t error = 0;  // 3: drive or directory on the way missing
+    std::uint16_t error = 0;  // 3: drive or directory on the way missing; 5: refused
     char drive = 0;
     std::vector<std::string> components;  // host names below the drive's root
     bool exists = false;                  // the last component was found
+    DirectoryTable* table = nullptr;      // the table the last component is in
+    std::string dos;                      // the last component's DOS name, upper case
+    bool checked = false;                 // that table was compared with the host just now
   };
+  // What a DOS component names in one directory.
+  struct Match {
+    DirectoryTable::Entry* entry = nullptr;  // present or not; none for a new name
+    std::string host;                        // the host name it stands for
+    bool refused = false;                    // a create that would reach another file
+  };
+  // Where an alias the program was given came from: the host name's stem (up to its last
+  // dot) and whether its extension is in lower case. Outputs named by the alias get host
+  // names from the same stem in any directory.
+  struct Origin {
+    std::string stem;
+    bool lower_extension = false;
+  };
+
+  Resolved Resolve(std::string_view name, Purpose purpose, bool fresh = false);
+  Resolved ResolvePath(const DosPath& path, Purpose purpose, bool fresh);
+  DirectoryTable& Table(const std::string& host_directory);
+  Match LookUp(DirectoryTable& table, const std::string& component, Purpose purpose);
+  Match Give(DirectoryTable::Entry& entry, Purpose purpose);
+  std::string HostPathOf(char drive, const std::vector<std::string>& components) const;
+  std::uint16_t CreateHostFile(const std::string& path, int& fd, struct stat& st, bool& created);
+
   struct OpenFile {
     int fd = -1;
     Access access = Access::kRead;
@@ -95,16 +131,13 @@ class LinuxDos : public Dos {
     std::uint64_t generation = 0;  // of the inode when the window was last in step
     int failed_errno = 0;          // a delayed write that failed, not yet reported
   };
-
-  Resolved Resolve(std::string_view name) const;
-  std::string HostPathOf(char drive, const std::vector<std::string>& components) const;
   std::uint16_t Begin(int handle, OpenFile*& file, bool for_write);
   std::uint16_t ReportFailure(OpenFile& file, bool as_short_write);
   bool Flush(OpenFile& file);
   void Drop(OpenFile& file);
   void FlushAll();
   std::uint64_t& Generation(const OpenFile& file) { return generations_[file.inode]; }
-  std::uint16_t Attach(int fd, Access access, int& handle);
+  std::uint16_t Attach(int fd, Access access, const struct stat& st, int& handle);
   std::uint16_t ReadBuffered(OpenFile& file, char* out, std::uint32_t count, std::uint32_t& done);
   std::uint16_t WriteBuffered(OpenFile& file, const char* in, std::uint32_t count,
                               std::uint32_t& done);
@@ -115,6 +148,8 @@ class LinuxDos : public Dos {
   std::vector<std::string> args_;
   std::map<int, OpenFile> files_;
   std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations_;
+  std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;  // by host path
+  std::unordered_map<std::string, Origin> origins_;  // by the alias's stem (up to its dot)
   bool ctrl_break_ = true;
   bool upper_memory_link_ = false;
 };

@@ -1,7 +1,8 @@
 // Run-time errors caught as signals. The handler restores the terminal first (the
 // only step that must happen whatever state the program was in), then lets the
 // program write its report, and ends with _exit so that no exit handler or destructor
-// runs on a broken program.
+// runs on a broken program. The outside stops only raise the operator's stop: the
+// program ends the file it is converting and then ends normally.
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "host/linux/terminal_keys.h"
+#include "host/machine.h"
 #include "host/run_time_errors.h"
 
 namespace host {
@@ -52,6 +54,10 @@ void OnAlarm(int) {
   EndAtOnce("zarysek: the error report did not finish\n");
 }
 
+void OnStop(int) {
+  RaiseOperatorStop();
+}
+
 void OnFault(int signal_number, siginfo_t* info, void*) {
   RestoreTerminal();
   if (reporting) EndAtOnce("zarysek: a second run-time error while reporting the first\n");
@@ -79,22 +85,14 @@ void CatchRunTimeSignals(RunTimeErrorReport report) {
   for (int signal_number : kFaultSignals) sigaction(signal_number, &action, nullptr);
 }
 
-// The sanitizers would report these themselves; the point is the real fault.
-__attribute__((no_sanitize("address"), no_sanitize("undefined"))) void ForceTestFault() {
-  const char* fault = std::getenv("ZARYSEK_TEST_FAULT");
-  if (!fault) return;
-  const std::string_view kind = fault;
-  if (kind == "divide") {
-    // Both operands volatile: with a known dividend the compiler may replace the
-    // division by a comparison that never faults.
-    volatile int dividend = 1;
-    volatile int divisor = 0;
-    volatile int quotient = dividend / divisor;
-    static_cast<void>(quotient);
-  } else if (kind == "memory") {
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
-  }
+void CatchOperatorStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  // Restarted: a stop must not turn a file write that it interrupts into a failure.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace host

@@ -4,10 +4,11 @@
 // headless. Only a session that may have a window has a mouse driver; its reset
 // answers "no mouse" when the window did not open.
 //
-// Pump contract: the program's input polls call Video::Pump, which serves the window's
-// events and shows the picture at most about sixty times a second, only after a
-// change. Pump never sleeps, so the decoding loop may poll as often as it likes; a
-// dialog that waits rests between its polls itself (the Clock's delay).
+// Pump contract: the program's input polls and progress updates call Video::Pump, which
+// serves the window's events (at most every few milliseconds) and shows the picture at
+// most about sixty times a second, only after a change. Pump never sleeps, so the
+// decoding loop may poll as often as it likes; a dialog that waits rests in
+// Keyboard::WaitForInput until the window or the terminal has something.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -86,6 +87,12 @@ class LinuxKeyboard : public Keyboard {
     if (!FromWindow()) return terminal_.Ended();
     return window_->ClosedByOperator() && window_->keys.empty();
   }
+  void WaitForInput(std::uint32_t ms) override {
+    if (!FromWindow())
+      terminal_.Wait(ms);
+    else
+      window_->WaitEvents(ms);
+  }
 
  private:
   bool FromWindow() const { return window_ && (window_->IsOpen() || window_->ClosedByOperator()); }
@@ -113,10 +120,7 @@ class SdlMouse : public MouseDriver {
     --window_->cursor_level;
     window_->cursor_changed = true;
   }
-  MouseStatus PositionAndButtons() override {
-    window_->PollEvents();
-    return window_->mouse;
-  }
+  MouseStatus PositionAndButtons() override { return window_->ReadMouse(); }
   void ReadMotionCounters(std::int16_t& dx, std::int16_t& dy) override {
     dx = static_cast<std::int16_t>(std::exchange(window_->motion_x, 0));
     dy = static_cast<std::int16_t>(std::exchange(window_->motion_y, 0));

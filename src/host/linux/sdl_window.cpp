@@ -1,21 +1,31 @@
 #include "host/linux/sdl_window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "host/key_mapping.h"
+#include "host/machine.h"
 
 namespace host {
 
 struct SdlWindowState {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int scale = 1;
+  // What the window shows: the colour indices (16 and 17 the cursor's black and white),
+  // the colours, the fit, and whether all of it must be drawn again.
+  std::vector<std::uint8_t> shown, last_shown;
+  std::array<std::uint32_t, 18> colours{}, last_colours{};
+  PictureFit last_fit;
+  bool repaint = true;
+  std::vector<int> columns;        // picture column of each window column
+  std::vector<std::uint32_t> row;  // one window row, ARGB8888
+  bool full_screen = false;
   bool redraw = false;
   SDL_AudioDeviceID audio = 0;
   bool audio_tried = false;
@@ -151,7 +161,60 @@ bool ShowsAnything() {
   return driver != "offscreen" && driver != "dummy";
 }
 
+// Standard error carries the program's own texts only: SDL's log and the sound
+// library's complaints (no sound card, no sound server) are dropped.
+void SilentSdlLog(void*, int, SDL_LogPriority, const char*) {}
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibrary() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(ErrorHandler);
+  // Kept loaded: SDL opens the same library, and the handler must outlive its use.
+  static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(SilentAlsaError);
+}
+
+// Driver event bits: 1 moved; per button (left, right, middle) down, then up.
+std::uint16_t ButtonEvent(std::uint8_t bit, bool down) {
+  const int index = bit == 1 ? 0 : bit == 2 ? 1 : 2;
+  return static_cast<std::uint16_t>(1 << (1 + 2 * index + (down ? 0 : 1)));
+}
+
+// How often the window's events are read while the program is busy.
+constexpr auto kEventInterval = std::chrono::milliseconds(4);
+
 }  // namespace
+
+PictureFit FitPicture(int window_width, int window_height) {
+  PictureFit fit;
+  const int whole = std::min(window_width / kScreenWidth, window_height / kScreenHeight);
+  if (whole >= 1) {
+    fit.width = kScreenWidth * whole;
+    fit.height = kScreenHeight * whole;
+  } else if (window_width * kScreenHeight <= window_height * kScreenWidth) {
+    fit.width = std::max(window_width, 1);
+    fit.height = std::max(window_width * kScreenHeight / kScreenWidth, 1);
+  } else {
+    fit.width = std::max(window_height * kScreenWidth / kScreenHeight, 1);
+    fit.height = std::max(window_height, 1);
+  }
+  fit.x = (window_width - fit.width) / 2;
+  fit.y = (window_height - fit.height) / 2;
+  return fit;
+}
+
+void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int16_t& x,
+                     std::int16_t& y) {
+  const auto scaled = [](int offset, int picture, int shown) {
+    if (offset < 0) return 0;
+    return std::min(static_cast<int>(static_cast<long long>(offset) * picture / shown),
+                    picture - 1);
+  };
+  x = static_cast<std::int16_t>(scaled(window_x - fit.x, kScreenWidth, fit.width));
+  y = static_cast<std::int16_t>(scaled(window_y - fit.y, kScreenHeight, fit.height));
+}
 
 SdlWindow::SdlWindow() : state_(new SdlWindowState) {}
 
@@ -171,40 +234,41 @@ bool SdlWindow::IsOpen() const {
 
 bool SdlWindow::Open() {
   if (IsOpen()) return true;
+  SDL_LogSetOutputFunction(SilentSdlLog, nullptr);
   // The program decides what Ctrl+C and termination mean, not SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // Without a Wayland display, trying one only makes its library complain on stderr.
+  if (!SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (!ShowsAnything()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // On X the window's own pixels, without a GL context: a 16-colour picture needs none,
+  // and making one costs more than all the pictures of a conversion. Elsewhere (Wayland)
+  // SDL may need one to have pixels at all.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
-  state_->scale = std::clamp(std::min(usable.w / kScreenWidth, usable.h / kScreenHeight), 1, 2);
-  state_->window = SDL_CreateWindow("zarysek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kScreenWidth * state_->scale, kScreenHeight * state_->scale, 0);
-  if (state_->window) state_->renderer = SDL_CreateRenderer(state_->window, -1, 0);
-  if (state_->renderer) {
-    state_->texture = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_RGB24,
-                                        SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  }
-  if (!state_->texture) {
-    Close();
+  const int scale = std::clamp(std::min(usable.w / kScreenWidth, usable.h / kScreenHeight), 1, 2);
+  state_->window =
+      SDL_CreateWindow("zarysek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!state_->window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);  // ours is drawn into the picture shown
+  state_->full_screen = false;
+  state_->repaint = true;
   state_->redraw = true;
   return true;
 }
 
 void SdlWindow::Close() {
   if (!state_->window) return;
-  if (state_->texture) SDL_DestroyTexture(state_->texture);
-  if (state_->renderer) SDL_DestroyRenderer(state_->renderer);
   SDL_DestroyWindow(state_->window);
-  state_->texture = nullptr;
-  state_->renderer = nullptr;
   state_->window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also lets go of D-Bus
@@ -215,11 +279,41 @@ void SdlWindow::Notify(std::uint16_t events) {
 }
 
 void SdlWindow::OnMouseButton(std::uint8_t bit, bool down) {
-  const std::uint8_t before = mouse.buttons;
-  mouse.buttons = down ? (before | bit) : (before & ~bit);
-  if (mouse.buttons == before) return;
-  const int index = bit == 1 ? 0 : bit == 2 ? 1 : 2;
-  Notify(static_cast<std::uint16_t>(1 << (1 + 2 * index + (down ? 0 : 1))));
+  const std::uint8_t before = mouse_.buttons;
+  mouse_.buttons = down ? (before | bit) : (before & ~bit);
+  if (mouse_.buttons == before) return;
+  if (down) latched_ |= bit;
+  Notify(ButtonEvent(bit, down));
+}
+
+void SdlWindow::OnMouseAt(int window_x, int window_y) {
+  int width = kScreenWidth, height = kScreenHeight;
+  SDL_GetWindowSize(state_->window, &width, &height);
+  std::int16_t x = 0, y = 0;
+  WindowToPicture(FitPicture(width, height), window_x, window_y, x, y);
+  if (x == mouse_.x && y == mouse_.y) return;
+  mouse_.x = x;
+  mouse_.y = y;
+  if (cursor_level == 0) state_->redraw = true;
+  Notify(1);
+}
+
+MouseStatus SdlWindow::ReadMouse() {
+  PollEvents();
+  MouseStatus status = mouse_;
+  status.buttons |= latched_;
+  // A press released before this read: its release is told at the next poll, so that
+  // the program reads the button state again and sees it up.
+  for (std::uint8_t bit = 1; bit <= 4; bit <<= 1)
+    if (latched_ & bit & ~mouse_.buttons) pending_notify_ |= ButtonEvent(bit, false);
+  latched_ = 0;
+  return status;
+}
+
+void SdlWindow::ToggleFullScreen() {
+  state_->full_screen = !state_->full_screen;
+  SDL_SetWindowFullscreen(state_->window, state_->full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  state_->redraw = true;
 }
 
 bool SdlWindow::ServeEvents() {
@@ -227,81 +321,162 @@ bool SdlWindow::ServeEvents() {
   return std::exchange(state_->redraw, false);
 }
 
-void SdlWindow::PollEvents() {
-  SDL_Event event;
-  while (IsOpen() && SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_KEYDOWN:
-        if (const std::uint16_t code = BiosKeyCode(event.key.keysym)) keys.push_back(code);
-        break;
-      case SDL_MOUSEMOTION: {
-        const auto x = static_cast<std::int16_t>(
-            std::clamp(event.motion.x / state_->scale, 0, kScreenWidth - 1));
-        const auto y = static_cast<std::int16_t>(
-            std::clamp(event.motion.y / state_->scale, 0, kScreenHeight - 1));
-        motion_x += event.motion.xrel;
-        motion_y += event.motion.yrel;
-        if (x == mouse.x && y == mouse.y) break;
-        mouse.x = x;
-        mouse.y = y;
-        if (cursor_level == 0) state_->redraw = true;
-        Notify(1);
-        break;
+void SdlWindow::Handle(const void* sdl_event) {
+  const SDL_Event& event = *static_cast<const SDL_Event*>(sdl_event);
+  switch (event.type) {
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      const bool enter =
+          key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+      if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT))) {
+        if (!event.key.repeat) ToggleFullScreen();
+      } else if (const std::uint16_t code = BiosKeyCode(key)) {
+        keys.push_back(code);
       }
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        const std::uint8_t bit = event.button.button == SDL_BUTTON_LEFT     ? 1
-                                 : event.button.button == SDL_BUTTON_RIGHT  ? 2
-                                 : event.button.button == SDL_BUTTON_MIDDLE ? 4
-                                                                            : 0;
-        if (bit) OnMouseButton(bit, event.type == SDL_MOUSEBUTTONDOWN);
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          closed_by_operator_ = true;
-          keys.push_back(kKeyEscape);
-          Close();
-        } else {
-          state_->redraw = true;
-        }
-        break;
-      case SDL_QUIT:
-        if (!closed_by_operator_) keys.push_back(kKeyEscape);
-        closed_by_operator_ = true;
-        Close();
-        break;
-      default:
-        break;
+      break;
     }
+    case SDL_MOUSEMOTION:
+      motion_x += event.motion.xrel;
+      motion_y += event.motion.yrel;
+      OnMouseAt(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const std::uint8_t bit = event.button.button == SDL_BUTTON_LEFT     ? 1
+                               : event.button.button == SDL_BUTTON_RIGHT  ? 2
+                               : event.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                                          : 0;
+      OnMouseAt(event.button.x, event.button.y);
+      if (bit) OnMouseButton(bit, event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closed_by_operator_ = true;
+        RaiseOperatorStop();
+        Close();
+      } else {
+        state_->repaint = true;  // exposed, resized, shown ...
+        state_->redraw = true;
+      }
+      break;
+    case SDL_QUIT:
+      closed_by_operator_ = true;
+      RaiseOperatorStop();
+      Close();
+      break;
+    default:
+      break;
   }
-  if (std::exchange(cursor_changed, false)) state_->redraw = true;
 }
 
+void SdlWindow::TakePendingEvents() {
+  if (pending_notify_) Notify(std::exchange(pending_notify_, 0));
+  SDL_Event event;
+  while (IsOpen() && SDL_PollEvent(&event)) Handle(&event);
+  if (std::exchange(cursor_changed, false)) state_->redraw = true;
+  last_poll_ = std::chrono::steady_clock::now();
+}
+
+void SdlWindow::PollEvents() {
+  if (!IsOpen()) return;
+  if (pending_notify_) Notify(std::exchange(pending_notify_, 0));
+  if (std::chrono::steady_clock::now() - last_poll_ < kEventInterval) return;
+  TakePendingEvents();
+}
+
+void SdlWindow::WaitEvents(std::uint32_t ms) {
+  if (!IsOpen()) return;
+  // Something the program has not seen yet: no rest.
+  if (pending_notify_ || latched_ || !keys.empty()) {
+    TakePendingEvents();
+    return;
+  }
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) Handle(&event);
+  TakePendingEvents();
+}
+
+// Only the rows that changed since the last picture are drawn and handed to the X
+// server, so a progress bar that grows costs a few rows, not the window.
 void SdlWindow::Present(const Framebuffer& screen) {
   if (!IsOpen()) return;
-  screen.ToRgb(rgb_);
+  SDL_Surface* surface = SDL_GetWindowSurface(state_->window);
+  if (!surface) return;
+  SdlWindowState& s = *state_;
+  s.shown.assign(screen.Indices(), screen.Indices() + kScreenWidth * kScreenHeight);
   if (cursor_level == 0) {
     for (int row = 0; row < static_cast<int>(std::size(kArrow)); ++row) {
       for (int column = 0; column < static_cast<int>(kArrow[row].size()); ++column) {
         const char ink = kArrow[row][column];
-        const int x = mouse.x + column, y = mouse.y + row;
+        const int x = mouse_.x + column, y = mouse_.y + row;
         if (ink == ' ' || x >= kScreenWidth || y >= kScreenHeight) continue;
-        const std::uint8_t value = ink == '#' ? 0 : 255;
-        std::fill_n(rgb_.begin() + (static_cast<std::ptrdiff_t>(y) * kScreenWidth + x) * 3, 3,
-                    value);
+        s.shown[static_cast<std::size_t>(y) * kScreenWidth + x] = ink == '#' ? 16 : 17;
       }
     }
   }
-  SDL_UpdateTexture(state_->texture, nullptr, rgb_.data(), kScreenWidth * 3);
-  SDL_RenderCopy(state_->renderer, state_->texture, nullptr, nullptr);
-  SDL_RenderPresent(state_->renderer);
+  for (int index = 0; index < 16; ++index) {
+    const RgbColour c = screen.ShownColour(index);
+    s.colours[index] = 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
+  }
+  s.colours[16] = 0xFF000000u;
+  s.colours[17] = 0xFFFFFFFFu;
+  const PictureFit fit = FitPicture(surface->w, surface->h);
+  const bool refit = fit.x != s.last_fit.x || fit.y != s.last_fit.y ||
+                     fit.width != s.last_fit.width || fit.height != s.last_fit.height;
+  const bool all =
+      s.repaint || refit || s.colours != s.last_colours || s.last_shown.size() != s.shown.size();
+  int first = 0, last = kScreenHeight - 1;
+  if (!all) {
+    const auto same = [&](int y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+      return std::memcmp(&s.shown[at], &s.last_shown[at], kScreenWidth) == 0;
+    };
+    while (first <= last && same(first)) ++first;
+    while (last >= first && same(last)) --last;
+    if (first > last) return;  // nothing changed
+  }
+  if (all || s.columns.size() != static_cast<std::size_t>(fit.width)) {
+    s.columns.resize(static_cast<std::size_t>(fit.width));
+    for (int x = 0; x < fit.width; ++x) s.columns[x] = x * kScreenWidth / fit.width;
+    s.row.resize(static_cast<std::size_t>(fit.width));
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  int top = -1, bottom = -1;
+  for (int y = 0; y < fit.height; ++y) {
+    const int source = y * kScreenHeight / fit.height;
+    if (source < first) continue;
+    if (source > last) break;
+    const std::uint8_t* from = &s.shown[static_cast<std::size_t>(source) * kScreenWidth];
+    for (int x = 0; x < fit.width; ++x) s.row[x] = s.colours[from[s.columns[x]]];
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(fit.y + y) * surface->pitch +
+               static_cast<std::ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(fit.width, 1, SDL_PIXELFORMAT_ARGB8888, s.row.data(), fit.width * 4,
+                      surface->format->format, to, surface->pitch);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(state_->window);
+  } else if (top >= 0) {
+    const SDL_Rect rows{fit.x, fit.y + top, fit.width, bottom - top + 1};
+    SDL_UpdateWindowSurfaceRects(state_->window, &rows, 1);
+  }
+  std::swap(s.shown, s.last_shown);
+  s.last_colours = s.colours;
+  s.last_fit = fit;
+  s.repaint = false;
 }
 
 void SdlWindow::Tone(std::uint16_t hertz) {
   state_->hertz = hertz;
+  if (state_->audio) SDL_PauseAudioDevice(state_->audio, hertz == 0 ? 1 : 0);  // silence rests
   if (hertz == 0 || state_->audio_tried || !IsOpen()) return;
   state_->audio_tried = true;
+  QuietSoundLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = 44100;

@@ -1,21 +1,35 @@
-// The window session: an SDL2 window that shows the framebuffer at an integer scale,
-// and the keyboard, mouse and speaker state that its events feed. One instance is
-// shared by the Linux Video (as its Presenter), Keyboard, MouseDriver and Speaker.
+// The window session: an SDL2 window that shows the framebuffer scaled to fit, and the
+// keyboard, mouse and speaker state that its events feed. One instance is shared by
+// the Linux Video (as its Presenter), Keyboard, MouseDriver and Speaker.
 //
-// Closing the window is the operator's abort request: one Esc is queued (the progress
-// window takes it as "stop"), the window goes away and from then on the keyboard is
-// exhausted, so every dialog that waits takes Enter and the run ends on its own with
-// every file completed.
+// The window may be resized, maximised or put in full screen (F11, Alt+Enter): the
+// 640 x 480 picture keeps its shape, at the largest whole scale that fits, or smaller
+// than 1 when the window is smaller, centred with black borders; the mouse is mapped
+// back through the same fit.
+//
+// Closing the window is the operator's stop (host::RaiseOperatorStop): the window goes
+// away and from then on the keyboard is exhausted; the program ends the file it is
+// converting and then ends normally.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include "host/emulation/framebuffer.h"
 #include "host/mouse.h"
 
 namespace host {
+
+// Where the picture lies in a window (or drawing area) of that size.
+struct PictureFit {
+  int x = 0, y = 0;
+  int width = kScreenWidth, height = kScreenHeight;
+};
+PictureFit FitPicture(int window_width, int window_height);
+// The picture pixel under a window point, clamped to the picture.
+void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int16_t& x,
+                     std::int16_t& y);
 
 struct SdlWindowState;  // SDL objects, kept out of this header
 
@@ -31,16 +45,20 @@ class SdlWindow : public Presenter {
   bool ServeEvents() override;
   void Present(const Framebuffer& screen) override;
 
-  // Takes the window's pending events into the state below without presenting.
+  // Takes the window's pending events into the state below without presenting; at most
+  // every few milliseconds, so that polls in a tight loop cost next to nothing.
   void PollEvents();
+  // Rests until an event comes, at most `ms`, and takes it and the ones after it.
+  void WaitEvents(std::uint32_t ms);
   bool IsOpen() const;
   bool ClosedByOperator() const { return closed_by_operator_; }
 
   // Keyboard: codes from key events, in order.
   std::deque<std::uint16_t> keys;
 
-  // Mouse driver state, in framebuffer pixels.
-  MouseStatus mouse;
+  // The mouse driver's function 0x03. A press is reported at least once, also when its
+  // release came before anyone asked, so that a quick click is one click.
+  MouseStatus ReadMouse();
   std::int32_t motion_x = 0, motion_y = 0;  // since the last read of the counters
   std::uint16_t event_mask = 0;
   MouseEventHandler handler = nullptr;
@@ -51,12 +69,19 @@ class SdlWindow : public Presenter {
   void Tone(std::uint16_t hertz);
 
  private:
+  void Handle(const void* sdl_event);
+  void TakePendingEvents();
+  void OnMouseAt(int window_x, int window_y);
   void OnMouseButton(std::uint8_t bit, bool down);
+  void ToggleFullScreen();
   void Notify(std::uint16_t events);
 
   SdlWindowState* state_;
   bool closed_by_operator_ = false;
-  std::vector<std::uint8_t> rgb_;
+  MouseStatus mouse_;                 // in picture pixels
+  std::uint8_t latched_ = 0;          // pressed since the last ReadMouse
+  std::uint16_t pending_notify_ = 0;  // releases hidden by the latch, told at the next poll
+  std::chrono::steady_clock::time_point last_poll_{};
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/key_mapping.h"
+#include "host/machine.h"
 
 namespace host {
 
@@ -18,7 +19,8 @@ namespace {
 struct termios saved_termios;
 volatile std::sig_atomic_t raw_fd = -1;
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+// SIGINT, SIGTERM and SIGHUP are the operator's stop, which ends the run normally.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 
 void RestoreAndReraise(int signal_number) {
   RestoreTerminal();
@@ -38,18 +40,20 @@ void RestoreOnFatalSignals() {
   }
 }
 
-void MakeRaw(int fd) {
-  if (!isatty(fd) || tcgetattr(fd, &saved_termios) != 0) return;
+// True when the terminal is now raw.
+bool MakeRaw(int fd) {
+  if (!isatty(fd) || tcgetattr(fd, &saved_termios) != 0) return false;
   struct termios raw = saved_termios;
   // Output processing stays on: the console's lines keep their line ends.
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
   raw_fd = fd;
   std::atexit(RestoreTerminal);
   RestoreOnFatalSignals();
+  return true;
 }
 
 }  // namespace
@@ -64,7 +68,8 @@ void RestoreTerminal() {
 void TerminalKeys::Fill() {
   if (!started_) {
     started_ = true;
-    MakeRaw(fd_);
+    terminal_ = MakeRaw(fd_);
+    if (terminal_) interrupt_ = static_cast<char>(saved_termios.c_cc[VINTR]);
   }
   if (ended_) return;
   std::string bytes;
@@ -84,10 +89,25 @@ void TerminalKeys::Fill() {
   }
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    const TerminalKey key = DecodeTerminalKey(rest);
+    // The raw terminal sends no signal for the interrupt key: it is the stop all the same.
+    if (terminal_ && interrupt_ != 0 && rest[0] == interrupt_) {
+      RaiseOperatorStop();
+      rest.remove_prefix(1);
+      continue;
+    }
+    const TerminalKey key =
+        DecodeTerminalKey(rest, terminal_ ? KeySource::kTerminal : KeySource::kPipe);
     if (key.code) keys_.push_back(key.code);
     rest.remove_prefix(key.consumed);
   }
+}
+
+void TerminalKeys::Wait(std::uint32_t ms) {
+  if (Available() || ended_) return;
+  struct pollfd ready {
+    fd_, POLLIN, 0
+  };
+  poll(&ready, 1, static_cast<int>(ms));  // EINTR: a stop signal, looked at by the caller
 }
 
 bool TerminalKeys::Available() {

@@ -1,6 +1,6 @@
 // Keys of a session without a window: from the terminal, read raw (no echo, no line
-// buffering, no signals from Ctrl+C), or, when standard input is not a terminal, its
-// bytes in order. Nothing here ever blocks.
+// buffering; the interrupt key, Ctrl+C, is the operator's stop), or, when standard input
+// is not a terminal, its bytes in order. Nothing here blocks but Wait.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,16 @@ class TerminalKeys {
   std::uint16_t Read();  // 0 when none
   // Standard input has ended and every key of it was read.
   bool Ended() { return ended_ && keys_.empty(); }
+  // Rests until input comes or has ended, at most `ms` (a signal cuts it short).
+  void Wait(std::uint32_t ms);
 
  private:
   void Fill();
 
   int fd_;
   bool started_ = false;
+  bool terminal_ = false;  // keys typed on a terminal, read raw
+  char interrupt_ = 0;     // the terminal's interrupt character
   bool ended_ = false;
   std::deque<std::uint16_t> keys_;
 };

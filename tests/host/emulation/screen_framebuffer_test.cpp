@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,157 @@ TEST_F(FramebufferTest, PaletteAndBackgroundReachTheRgbPicture) {
   screen.ToRgb(rgb);
   EXPECT_EQ((std::array{rgb[0], rgb[1], rgb[2]}), (std::array<std::uint8_t, 3>{162, 162, 162}));
   EXPECT_EQ((std::array{rgb[3], rgb[4], rgb[5]}), (std::array<std::uint8_t, 3>{1, 2, 3}));
+}
+
+// The drawing model one pixel at a time: a pixel at viewport (x, y) lands at the
+// viewport's corner plus (x, y) when clipping lets it and the screen has it; captures
+// read screen pixels (0 off the screen). The framebuffer fills whole rows at once and
+// must give the same picture and the same blocks.
+class PixelModel {
+ public:
+  void SetViewport(const host::Viewport& v) { viewport_ = v; }
+  void Plot(int x, int y, int colour) {
+    if (viewport_.clip &&
+        (x < 0 || y < 0 || x > viewport_.x2 - viewport_.x1 || y > viewport_.y2 - viewport_.y1))
+      return;
+    const int sx = viewport_.x1 + x, sy = viewport_.y1 + y;
+    if (sx < 0 || sy < 0 || sx >= host::kScreenWidth || sy >= host::kScreenHeight) return;
+    pixels_[sy * host::kScreenWidth + sx] = static_cast<std::uint8_t>(colour);
+  }
+  int Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= host::kScreenWidth || y >= host::kScreenHeight) return 0;
+    return pixels_[y * host::kScreenWidth + x];
+  }
+  void Bar(int x1, int y1, int x2, int y2, int colour) {
+    for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
+      for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) Plot(x, y, colour);
+  }
+  // Level and upright lines only: the others keep their one-pixel path in both.
+  void StraightLine(int x1, int y1, int x2, int y2, int colour) { Bar(x1, y1, x2, y2, colour); }
+  std::vector<std::uint8_t> GetImage(int x1, int y1, int x2, int y2) const {
+    const int left = std::min(x1, x2), top = std::min(y1, y2);
+    const int width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
+    const int stride = (width + 1) / 2;
+    std::vector<std::uint8_t> block(4 + static_cast<std::size_t>(stride) * height, 0);
+    block[0] = static_cast<std::uint8_t>(width);
+    block[1] = static_cast<std::uint8_t>(width >> 8);
+    block[2] = static_cast<std::uint8_t>(height);
+    block[3] = static_cast<std::uint8_t>(height >> 8);
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column) {
+        const int v = Pixel(viewport_.x1 + left + column, viewport_.y1 + top + row);
+        block[4 + row * stride + column / 2] |= static_cast<std::uint8_t>(column % 2 ? v : v << 4);
+      }
+    return block;
+  }
+  // The 8 x 8 font at size n, each set bit an n x n square.
+  void Text(int x, int y, const std::string& text, int n, const std::uint8_t* upper, int colour) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<std::uint8_t>(text[i]);
+      const std::uint8_t* glyph = c < 128 ? host::LowerGlyph(c) : upper + (c - 128) * 8;
+      for (int row = 0; row < 8 * n; ++row)
+        for (int column = 0; column < 8 * n; ++column)
+          if (glyph[row / n] & (0x80 >> (column / n)))
+            Plot(x + static_cast<int>(i) * 8 * n + column, y + row, colour);
+    }
+  }
+  void PutImage(int x, int y, const std::vector<std::uint8_t>& block, int mode) {
+    const int width = block[0] | block[1] << 8, height = block[2] | block[3] << 8;
+    const int stride = (width + 1) / 2;
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column) {
+        const std::uint8_t packed = block[4 + row * stride + column / 2];
+        const int value = column % 2 ? packed & 15 : packed >> 4;
+        const int old = Pixel(viewport_.x1 + x + column, viewport_.y1 + y + row);
+        int result = value;
+        if (mode == 1) result = old ^ value;
+        if (mode == 2) result = old | value;
+        if (mode == 3) result = old & value;
+        if (mode == 4) result = ~value & 15;
+        Plot(x + column, y + row, result);
+      }
+  }
+
+ private:
+  host::Viewport viewport_{0, 0, 639, 479, true};
+  std::vector<std::uint8_t> pixels_ =
+      std::vector<std::uint8_t>(host::kScreenWidth * host::kScreenHeight, 0);
+};
+
+TEST_F(FramebufferTest, RowFillsAndImagesMatchThePixelModel) {
+  std::mt19937 random(1234);
+  auto between = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  // Coordinates reach well past the screen and the viewport on every side.
+  auto coordinate = [&] { return between(-120, 760); };
+  PixelModel model;
+  std::vector<std::vector<std::uint8_t>> blocks;
+  std::array<std::uint8_t, 1024> upper{};
+  for (auto& byte : upper) byte = static_cast<std::uint8_t>(between(0, 255));
+  vectors.table = upper.data();
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const int colour = between(0, 15);
+    switch (between(0, 6)) {
+      case 0: {  // corners in any order; some viewports lie partly off the screen
+        const host::Viewport v{static_cast<std::int16_t>(between(-50, 600)),
+                               static_cast<std::int16_t>(between(-50, 450)),
+                               static_cast<std::int16_t>(between(-50, 700)),
+                               static_cast<std::int16_t>(between(-50, 520)), between(0, 3) != 0};
+        screen.SetViewport(v);
+        model.SetViewport(v);
+        break;
+      }
+      case 1: {
+        const int x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+        screen.SetFillStyle(host::kSolidFill, colour);
+        screen.Bar(x1, y1, x2, y2);
+        model.Bar(x1, y1, x2, y2, colour);
+        break;
+      }
+      case 2: {
+        const int x1 = coordinate(), y1 = coordinate(), along = coordinate();
+        const bool level = between(0, 1) == 1;
+        screen.SetColour(colour);
+        screen.Line(x1, y1, level ? along : x1, level ? y1 : along);
+        model.StraightLine(x1, y1, level ? along : x1, level ? y1 : along, colour);
+        break;
+      }
+      case 3: {
+        const int x1 = coordinate(), y1 = coordinate();
+        const int x2 = x1 + between(-90, 90), y2 = y1 + between(-60, 60);
+        std::vector<std::uint8_t> block(screen.ImageSize(x1, y1, x2, y2));
+        screen.GetImage(x1, y1, x2, y2, block.data());
+        ASSERT_EQ(block, model.GetImage(x1, y1, x2, y2));
+        blocks.push_back(std::move(block));
+        break;
+      }
+      case 4: {
+        std::string text(static_cast<std::size_t>(between(1, 12)), ' ');
+        for (char& c : text) c = static_cast<char>(between(1, 255));
+        const int x = coordinate(), y = coordinate(), n = between(1, 3);
+        screen.SetTextStyle(host::kDefaultFont, 0, n);
+        screen.SetColour(colour);
+        screen.MoveTo(x, y);
+        screen.OutText(text);
+        model.Text(x, y, text, n, upper.data(), colour);
+        break;
+      }
+      default: {
+        if (blocks.empty()) break;
+        const auto& block = blocks[between(0, static_cast<int>(blocks.size()) - 1)];
+        const int x = coordinate(), y = coordinate(), mode = between(0, 5);
+        screen.PutImage(x, y, block.data(), mode);
+        model.PutImage(x, y, block, mode);
+        break;
+      }
+    }
+    if (step % 50 != 49) continue;
+    for (int y = 0; y < host::kScreenHeight; ++y)
+      for (int x = 0; x < host::kScreenWidth; ++x)
+        ASSERT_EQ(screen.Pixel(x, y), model.Pixel(x, y)) << x << "," << y;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Linux Dos on a temporary directory tree standing in for drive C:.
 #include "host/linux/linux_dos.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace {
@@ -191,6 +193,30 @@ TEST_F(LinuxDosTest, ParamsAndStateKeepers) {
   EXPECT_TRUE(today.month >= 1 && today.month <= 12);
 }
 
+// The free memory is what this process may still allocate: no more than its
+// address-space limit leaves beside what it maps already.
+TEST_F(LinuxDosTest, FreeMemoryStaysWithinTheAddressSpaceLimit) {
+  host::LinuxDos dos = Dos();
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  ASSERT_TRUE(statm >> pages);
+  const std::uint64_t mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::uint64_t kRoom = 64ull << 20;
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < mapped + 2 * kRoom)
+    GTEST_SKIP() << "the hard limit leaves no room to set one";
+  struct rlimit limited = saved;
+  limited.rlim_cur = mapped + kRoom;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+  const std::uint64_t free = dos.MemAvail();
+  const std::uint64_t largest = dos.MaxAvail();
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_LE(free, kRoom);
+  EXPECT_GT(free, kRoom / 2);
+  EXPECT_LE(largest, kRoom);
+}
+
 TEST(ErrnoToDos, Table) {
   struct Row {
     int error;
@@ -333,6 +359,348 @@ TEST_F(LinuxDosTest, AccessModesAreEnforced) {
   EXPECT_EQ(Get("Radio/Mp2/notes.txt"), "z");
   EXPECT_EQ(dos.Delete("MP2\\NOTES.TXT"), 0);
   EXPECT_FALSE(fs::exists(root_ + "/Radio/Mp2/notes.txt"));
+}
+
+// The names a search gives, in order, separated by blanks.
+std::string SearchNames(host::Dos& dos, const std::string& pattern, std::uint8_t attributes = 0) {
+  std::string out;
+  host::SearchRec search;
+  for (std::uint16_t code = dos.FindFirst(pattern, attributes, search); code == 0;
+       code = dos.FindNext(search))
+    out += (out.empty() ? "" : " ") + search.found.name;
+  return out;
+}
+
+std::string WriteNew(host::Dos& dos, const std::string& name, const std::string& bytes) {
+  int handle = -1;
+  if (const std::uint16_t code = dos.Create(name, handle)) return "error " + std::to_string(code);
+  std::uint32_t done = 0;
+  dos.Write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
+  return dos.Close(handle) == 0 ? "ok" : "close failed";
+}
+
+class LinuxDosNamesTest : public LinuxDosTest {
+ protected:
+  void SetUp() override {
+    LinuxDosTest::SetUp();
+    fs::create_directories(root_ + "/mp2");
+    fs::create_directories(root_ + "/wav");
+  }
+  host::LinuxDos Dos() { return host::LinuxDos({{'C', root_}}, root_, {}); }
+  bool IsLink(const std::string& relative) { return fs::is_symlink(root_ + "/" + relative); }
+};
+
+// A wildcard matches the host name itself, not only its alias.
+TEST_F(LinuxDosNamesTest, PatternsMatchHostNamesNotOnlyTheirAliases) {
+  for (const char* name : {"ok.mp2", "long name.mp2", "b.mp2x", "take1.mp2~", "c.mp2-old",
+                           "d.mp2.bak", "E.MP2", "f.Mp2"})
+    Put(std::string("mp2/") + name, "x");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "E.MP2 F.MP2 LONGNA~1.MP2 OK.MP2");
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP?"), "E.MP2 F.MP2 LONGNA~1.MP2 OK.MP2");
+  // An exact name is a name: the alias finds its file.
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\B~1.MP2"), "B~1.MP2");
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\LONGNA~1.MP2"), "x");
+}
+
+// FIFOs, devices and links to them are no sound files, and opening one never waits.
+TEST_F(LinuxDosNamesTest, OnlyRegularFilesAreFoundAndOpened) {
+  ASSERT_EQ(mkfifo((root_ + "/mp2/A.MP2").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", root_ + "/mp2/Z.MP2");
+  fs::create_symlink(root_ + "/mp2/A.MP2", root_ + "/mp2/L.MP2");
+  fs::create_directories(root_ + "/mp2/X.MP2");
+  Put("mp2/REAL.MP2", "real");
+  fs::create_symlink(root_ + "/mp2/REAL.MP2", root_ + "/mp2/LINKED.MP2");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "LINKED.MP2 REAL.MP2");
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2", host::attr::kDirectory),
+            "LINKED.MP2 REAL.MP2 X.MP2");
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\A.MP2"), "");
+  struct Row {
+    const char* name;
+    Access access;
+    std::uint16_t code;
+  };
+  const Row rows[] = {
+      {"C:\\MP2\\A.MP2", Access::kRead, host::kErrorAccessDenied},
+      {"C:\\MP2\\A.MP2", Access::kReadWrite, host::kErrorAccessDenied},
+      {"C:\\MP2\\L.MP2", Access::kRead, host::kErrorAccessDenied},
+      {"C:\\MP2\\Z.MP2", Access::kRead, host::kErrorAccessDenied},
+      {"C:\\MP2\\LINKED.MP2", Access::kRead, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int handle = -1;
+    EXPECT_EQ(dos.Open(row.name, row.access, handle), row.code);
+    if (row.code == 0) {
+      EXPECT_EQ(dos.Close(handle), 0);
+    }
+  }
+  EXPECT_EQ(WriteNew(dos, "C:\\MP2\\A.MP2", "x"), "error 5");
+  EXPECT_TRUE(fs::is_fifo(root_ + "/mp2/A.MP2"));
+}
+
+// A file cut short, replaced or removed while it is read ends: reads come back short or
+// go on with the file that was opened, and never hang.
+TEST_F(LinuxDosNamesTest, ASourceCutReplacedOrRemovedWhileReadEndsItsReading) {
+  const std::string bytes(300000, 's');
+  struct Row {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::uint64_t most;  // bytes that may still be read in all
+  };
+  const Row rows[] = {
+      {"cut", [](const std::string& path) { fs::resize_file(path, 100000); },
+       100000 + host::LinuxDos::kBufferSize},
+      {"replaced",
+       [&](const std::string& path) {
+         Put("mp2/OTHER.MP2", "other");
+         fs::rename(root_ + "/mp2/OTHER.MP2", path);
+       },
+       bytes.size()},
+      {"removed", [](const std::string& path) { fs::remove(path); }, bytes.size()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Put("mp2/MOVING.MP2", bytes);
+    host::LinuxDos dos = Dos();
+    int handle = -1;
+    ASSERT_EQ(dos.Open("C:\\MP2\\MOVING.MP2", Access::kRead, handle), 0);
+    std::vector<char> buffer(2048);
+    std::uint32_t done = 0;
+    ASSERT_EQ(dos.Read(handle, buffer.data(), 2048, done), 0);
+    row.change(root_ + "/mp2/MOVING.MP2");
+    std::uint64_t total = done;
+    for (int reads = 0; reads < 1000; ++reads) {
+      ASSERT_EQ(dos.Read(handle, buffer.data(), 2048, done), 0);
+      if (done == 0) break;
+      total += done;
+    }
+    EXPECT_EQ(done, 0u) << "the reading ends";
+    EXPECT_LE(total, row.most);
+    EXPECT_EQ(dos.Close(handle), 0);
+  }
+}
+
+// Creating a name that is a link makes a new file of that name: the file the link led
+// to is left as it was. Writing opens do not follow links at all.
+TEST_F(LinuxDosNamesTest, CreatesReplaceLinksInsteadOfWritingThroughThem) {
+  Put("mp2/JS44.MP2", "source");
+  Put("outside.txt", "outside");
+  struct Row {
+    const char* what;
+    const char* name;  // in wav/
+    std::function<void(const std::string&)> make;
+    const char* kept;  // the file the link led to, unchanged
+    const char* kept_bytes;
+  };
+  const Row rows[] = {
+      {"link to the source", "JS44.WAV",
+       [&](const std::string& at) { fs::create_symlink(root_ + "/mp2/JS44.MP2", at); },
+       "mp2/JS44.MP2", "source"},
+      {"link outside", "OUT.OBW",
+       [&](const std::string& at) { fs::create_symlink(root_ + "/outside.txt", at); },
+       "outside.txt", "outside"},
+      {"hard link", "HARD.WAV",
+       [&](const std::string& at) { fs::create_hard_link(root_ + "/mp2/JS44.MP2", at); },
+       "mp2/JS44.MP2", "source"},
+      {"dangling link", "GONE.WAV",
+       [&](const std::string& at) { fs::create_symlink(root_ + "/nowhere.txt", at); }, "", ""},
+  };
+  host::LinuxDos dos = Dos();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string relative = std::string("wav/") + row.name;
+    row.make(root_ + "/" + relative);
+    int handle = -1;
+    const bool link = IsLink(relative);
+    const std::uint16_t opened =
+        dos.Open(std::string("C:\\WAV\\") + row.name, Access::kReadWrite, handle);
+    EXPECT_EQ(opened, link ? host::kErrorAccessDenied : 0);
+    if (opened == 0) dos.Close(handle);
+    EXPECT_EQ(WriteNew(dos, std::string("C:\\WAV\\") + row.name, "output"), "ok");
+    EXPECT_FALSE(IsLink(relative));
+    EXPECT_EQ(Get(relative), "output");
+    if (*row.kept) {
+      EXPECT_EQ(Get(row.kept), row.kept_bytes);
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/nowhere.txt"));
+}
+
+// A long-named source's outputs are named after it in any directory, while the program
+// keeps seeing the alias; a file that merely holds the same alias there is left alone.
+TEST_F(LinuxDosNamesTest, OutputsOfALongNamedSourceTakeItsHostName) {
+  Put("mp2/recording one.mp2", "one");
+  Put("mp2/recording two.mp2", "two");
+  Put("mp2/Loud Take.MP2", "loud");
+  Put("mp2/recording two.dat", "description of two");
+  Put("wav/recording two.wav", "old two");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "LOUDTA~1.MP2 RECORD~1.MP2 RECORD~2.MP2");
+  // Only the source's own description is its description.
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\RECORD~1.DAT"), "<no open>");
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\RECORD~2.DAT"), "description of two");
+  struct Row {
+    const char* dos_name;
+    const char* host_name;
+  };
+  const Row rows[] = {
+      {"C:\\WAV\\RECORD~1.WAV", "wav/recording one.wav"},
+      {"C:\\WAV\\RECORD~1.OBW", "wav/recording one.obw"},
+      {"C:\\WAV\\RECORD~2.WAV", "wav/recording two.wav"},
+      {"C:\\WAV\\LOUDTA~1.WAV", "wav/Loud Take.WAV"},
+      {"C:\\MP2\\RECORD~1.WAV", "mp2/recording one.wav"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dos_name);
+    EXPECT_EQ(WriteNew(dos, row.dos_name, row.dos_name), "ok");
+    EXPECT_EQ(Get(row.host_name), row.dos_name);
+    EXPECT_EQ(ReadFile(dos, row.dos_name), row.dos_name) << "the alias reaches the output";
+  }
+  EXPECT_EQ(Get("mp2/recording one.mp2"), "one");
+  EXPECT_EQ(dos.Delete("C:\\WAV\\RECORD~1.WAV"), 0);
+  EXPECT_FALSE(fs::exists(root_ + "/wav/recording one.wav"));
+  EXPECT_EQ(Get("wav/recording two.wav"), "C:\\WAV\\RECORD~2.WAV");
+  EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.*"), "LOUDTA~1.WAV RECORD~1.OBW RECORD~2.WAV");
+}
+
+// Two sources whose names differ only in case: the second's outputs take its own host
+// name and never land in the first one's files.
+TEST_F(LinuxDosNamesTest, OutputsOfCaseTwinsStayApart) {
+  Put("mp2/TWIN.MP2", "upper");
+  Put("mp2/Twin.mp2", "mixed");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "TWIN.MP2 TWIN~1.MP2");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\TWIN.WAV", "from upper"), "ok");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\TWIN~1.WAV", "from mixed"), "ok");
+  EXPECT_EQ(Get("wav/TWIN.WAV"), "from upper");
+  EXPECT_EQ(Get("wav/Twin.wav"), "from mixed");
+  EXPECT_EQ(ReadFile(dos, "C:\\WAV\\TWIN~1.WAV"), "from mixed");
+}
+
+// An alias nobody was given is no way into that file for a create: the name given
+// becomes a file of its own, and the long-named file moves to another alias.
+TEST_F(LinuxDosNamesTest, ACreateNeverReachesAnotherFileThroughItsAlias) {
+  Put("wav/long name.wav", "long");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\LONGNA~1.WAV", "new"), "ok");
+  EXPECT_EQ(Get("wav/long name.wav"), "long");
+  EXPECT_EQ(Get("wav/LONGNA~1.WAV"), "new");
+  EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.WAV"), "LONGNA~1.WAV LONGNA~2.WAV");
+  EXPECT_EQ(ReadFile(dos, "C:\\WAV\\LONGNA~2.WAV"), "long");
+  // Once given, an alias is that file's, also for a create.
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\LONGNA~2.WAV", "again"), "ok");
+  EXPECT_EQ(Get("wav/long name.wav"), "again");
+}
+
+// An alias once given keeps meaning its file or directory, whatever appears beside it,
+// also after the directory was read again; names the program only reads keep today's
+// aliases.
+TEST_F(LinuxDosNamesTest, GivenAliasesStayWhateverIsCreatedBeside) {
+  fs::create_directories(root_ + "/long directory b");
+  Put("long directory b/long name b.mp2", "b");
+  host::LinuxDos dos({{'C', root_}}, root_ + "/long directory b", {});
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\LONGDI~1");
+  EXPECT_EQ(SearchNames(dos, "*.MP2"), "LONGNA~1.MP2");
+  // Siblings that sort first, made by someone else and by the program itself.
+  fs::create_directories(root_ + "/long directory a");
+  Put("long directory b/long name a.mp2", "a");
+  EXPECT_EQ(WriteNew(dos, "C:\\LONGDI~1\\LONGNA~1.WAV", "wav"), "ok");
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\LONGDI~1");
+  EXPECT_EQ(SearchNames(dos, "C:\\*.*", host::attr::kDirectory),
+            "LONGDI~1 LONGDI~2 MP2 RADIO RO.TXT WAV");
+  EXPECT_EQ(SearchNames(dos, "C:\\LONGDI~1\\*.MP2"), "LONGNA~1.MP2 LONGNA~2.MP2");
+  EXPECT_EQ(ReadFile(dos, "C:\\LONGDI~1\\LONGNA~1.MP2"), "b");
+  EXPECT_EQ(ReadFile(dos, "C:\\LONGDI~1\\LONGNA~2.MP2"), "a");
+  EXPECT_EQ(Get("long directory b/long name b.wav"), "wav");
+  ASSERT_EQ(dos.ChangeDirectory("C:\\LONGDI~2"), 0);
+  ASSERT_EQ(dos.ChangeDirectory("C:\\LONGDI~1"), 0);
+  EXPECT_EQ(ReadFile(dos, "LONGNA~1.MP2"), "b");
+  // A fresh look at the same tree gives today's aliases, in name order.
+  host::LinuxDos again({{'C', root_}}, root_ + "/long directory b", {});
+  EXPECT_EQ(again.CurrentDirectory(), "C:\\LONGDI~2");
+}
+
+// The tables follow the directory when others change it: new names are found, removed
+// ones are gone, a directory replaced by another of the same name is read anew.
+TEST_F(LinuxDosNamesTest, TablesAreReadAgainWhenTheDirectoryChangesUnderTheProgram) {
+  Put("mp2/A.MP2", "a");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.*"), "A.MP2");
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    const char* search;
+    const char* read;  // C:\MP2\B.DAT
+  };
+  const Row rows[] = {
+      {"added", [&] { Put("mp2/b.dat", "b"); }, "A.MP2 B.DAT", "b"},
+      {"removed", [&] { fs::remove(root_ + "/mp2/A.MP2"); }, "B.DAT", "b"},
+      {"renamed", [&] { fs::rename(root_ + "/mp2/b.dat", root_ + "/mp2/c.dat"); }, "C.DAT",
+       "<no open>"},
+      {"replaced",
+       [&] {
+         fs::rename(root_ + "/mp2", root_ + "/old");
+         fs::create_directories(root_ + "/mp2");
+         Put("mp2/B.DAT", "new b");
+       },
+       "B.DAT", "new b"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.change();
+    EXPECT_EQ(ReadFile(dos, "C:\\MP2\\B.DAT"), row.read);
+    EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.*"), row.search);
+  }
+}
+
+// An 8.3 name whose file went away names the next file of that name, in any case,
+// whether someone else or the program makes it.
+TEST_F(LinuxDosNamesTest, AGoneShortNamePassesToTheNextFileOfThatName) {
+  Put("mp2/song.mp2", "old");
+  Put("mp2/take.mp2", "old");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "SONG.MP2 TAKE.MP2");
+  fs::remove(root_ + "/mp2/song.mp2");
+  fs::remove(root_ + "/mp2/take.mp2");
+  Put("mp2/Take.MP2", "others'");
+  EXPECT_EQ(WriteNew(dos, "C:\\MP2\\SONG.MP2", "ours"), "ok");
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "SONG.MP2 TAKE.MP2");
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\SONG.MP2"), "ours");
+  EXPECT_EQ(ReadFile(dos, "C:\\MP2\\TAKE.MP2"), "others'");
+}
+
+// Deep trees work to the last character of the longest DOS name; a longer name, such as
+// one cut to fit the program's strings, is refused and nothing of it is made.
+TEST_F(LinuxDosNamesTest, DeepNamesWorkUpToTheLongestDosName) {
+  std::string directory = "C:";
+  std::string host_directory = root_;
+  while (directory.size() + 9 < host::kLongestDosName - 13) {
+    directory += "\\ABCDEFGH";
+    host_directory += "/ABCDEFGH";
+  }
+  fs::create_directories(host_directory);
+  host::LinuxDos dos = Dos();
+  std::string fits = directory + "\\";
+  fits += std::string(host::kLongestDosName - fits.size() - 4, 'N') + ".WAV";
+  fits.resize(host::kLongestDosName);
+  const std::string base = fits.substr(directory.size() + 1);
+  // Not an 8.3 name, but the host takes it whole.
+  EXPECT_EQ(WriteNew(dos, fits, "deep"), "ok");
+  EXPECT_EQ(ReadFile(dos, fits), "deep");
+  const std::string longer = fits.substr(0, fits.size() - 4) + "N.WAV";
+  EXPECT_EQ(WriteNew(dos, longer, "cut"), "error 3");
+  int handle = -1;
+  EXPECT_EQ(dos.Open(longer, Access::kRead, handle), host::kErrorPathNotFound);
+  EXPECT_EQ(dos.Delete(longer), host::kErrorPathNotFound);
+  host::SearchRec search;
+  EXPECT_EQ(dos.FindFirst(longer, 0, search), host::kErrorPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory(directory + "\\" + std::string(300, 'D')),
+            host::kErrorPathNotFound);
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(host_directory)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

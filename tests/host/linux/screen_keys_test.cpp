@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -6,13 +8,15 @@
 
 #include "host/key_mapping.h"
 #include "host/linux/terminal_keys.h"
+#include "host/machine.h"
 
 namespace {
 
-std::vector<std::uint16_t> Decode(std::string_view bytes) {
+std::vector<std::uint16_t> Decode(std::string_view bytes,
+                                  host::KeySource source = host::KeySource::kPipe) {
   std::vector<std::uint16_t> keys;
   while (!bytes.empty()) {
-    const host::TerminalKey key = host::DecodeTerminalKey(bytes);
+    const host::TerminalKey key = host::DecodeTerminalKey(bytes, source);
     EXPECT_GE(key.consumed, 1u);
     if (key.code) keys.push_back(key.code);
     bytes.remove_prefix(std::min(key.consumed, bytes.size()));
@@ -50,10 +54,49 @@ TEST(TerminalKeyMapping, BytesAndSequencesGiveBiosCodes) {
       {"leading zeros", "\x1b[000000000000000000024~", {0x8600}},
       {"utf-8 skipped", "\xc5\x82t", {0x1474}},
       {"backspace and tab", "\x7f\t", {0x0E08, 0x0F09}},
+      {"line feed is Enter", "\n", {0x1C0D}},
+      {"CR LF is one Enter", "\r\n", {0x1C0D}},
+      {"LF CR is two", "\n\r", {0x1C0D, 0x1C0D}},
+      {"escape then line feed", "\x1b\n", {0x011B, 0x1C0D}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Decode(row.bytes), row.keys);
+  }
+}
+
+// Typed on a raw terminal, Alt+key comes as ESC and the key in one read; on a pipe the
+// same bytes are Esc and the key.
+TEST(TerminalKeyMapping, EscapeWithAnotherByteIsAltOnATerminalOnly) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::uint16_t> terminal, pipe;
+  };
+  const std::vector<Row> rows = {
+      {"Alt+t", "\x1bt", {0x1400}, {0x011B, 0x1474}},
+      {"Alt+T", "\x1bT", {0x1400}, {0x011B, 0x1454}},
+      {"Alt+n then n",
+       "\x1b"
+       "nn",
+       {0x3100, 0x316E},
+       {0x011B, 0x316E, 0x316E}},
+      {"Alt+1 and Alt+0",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {0x7800, 0x8100},
+       {0x011B, 0x0231, 0x011B, 0x0B30}},
+      {"Alt with another key: skipped", "\x1b\r", {}, {0x011B, 0x1C0D}},
+      {"lone escape", "\x1b", {0x011B}, {0x011B}},
+      {"two escapes", "\x1b\x1b", {0x011B, 0x011B}, {0x011B, 0x011B}},
+      {"escape before a sequence", "\x1b\x1b[A", {0x011B, 0x4800}, {0x011B, 0x4800}},
+      {"cursor key", "\x1b[A", {0x4800}, {0x4800}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Decode(row.bytes, host::KeySource::kTerminal), row.terminal);
+    EXPECT_EQ(Decode(row.bytes, host::KeySource::kPipe), row.pipe);
   }
 }
 
@@ -88,6 +131,33 @@ TEST(TerminalKeys, PipedInputGivesItsKeysThenEnds) {
   EXPECT_TRUE(keys.Ended());
   EXPECT_EQ(keys.Read(), 0);
   close(fds[0]);
+}
+
+// A raw terminal (a pseudo-terminal here): Alt+letter arrives whole, and the interrupt
+// key, which sends no signal in raw mode, is the operator's stop.
+TEST(TerminalKeys, OnARawTerminalAltComesWholeAndTheInterruptKeyIsTheStop) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  host::LowerOperatorStop();
+  {
+    host::TerminalKeys keys(slave);
+    EXPECT_FALSE(keys.Available());  // the first look makes it raw
+    const std::string typed = "\x1bt\x03";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    keys.Wait(5000);  // until the bytes are there
+    std::vector<std::uint16_t> got;
+    while (keys.Available()) got.push_back(keys.Read());
+    EXPECT_EQ(got, std::vector<std::uint16_t>{0x1400});
+    EXPECT_TRUE(host::OperatorStopRaised());
+  }
+  host::RestoreTerminal();
+  host::LowerOperatorStop();
+  close(slave);
+  close(master);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "driver/state.h"
+
+#include "decoder/state.h"
+#include "driver/batch.h"
+#include "driver/envelope.h"
+#include "driver/ini.h"
+#include "driver/settings.h"
+#include "riff/state.h"
+#include "runtime/state.h"
+#include "soundfile/state.h"
+#include "ui/state.h"
+
+namespace driver {
+
+void ResetProgramState() {
+  runtime::ResetState();
+  riff::ResetState();
+  soundfile::ResetState();
+  ui::ResetState();
+  decoder::ResetState();
+  Settings = {};
+  IniFileName = "";
+  SourceRecord = {};
+  DestinationRecord = {};
+  Decoding = {};
+  BatchFile = {};
+  ConvertedCount = 0;
+  SamplesPerBlock = 0;
+}
+
+}  // namespace driver

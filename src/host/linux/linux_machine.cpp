@@ -1,0 +1,14 @@
+#include "host/machine.h"
+
+namespace host {
+
+std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
+  auto machine = std::make_unique<Machine>();
+  AddLinuxSystemServices(*machine, argc, argv);
+  AddLinuxScreenServices(*machine);
+  AddLinuxDecoderLoader(*machine);
+  CatchOperatorStopSignals();
+  return machine;
+}
+
+}  // namespace host

@@ -1,0 +1,11 @@
+#include "riff/state.h"
+
+#include "riff/description.h"
+
+namespace riff {
+
+void ResetState() {
+  CurrentDescription = {};
+}
+
+}  // namespace riff

@@ -1,0 +1,139 @@
+// Stops from outside, headless: a signal in the middle of a long file on a terminal,
+// and output to a pipe that is closed at once.
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "process_watch.h"
+#include "program_run.h"
+#include "support/bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Drive;
+using support::At32;
+
+const std::string kIni = "[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n";
+constexpr int kLongMinutes = 20;
+
+bool Installed(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A 20-minute 48 kHz stereo MP2, made once for the test process.
+class LongSource {
+ public:
+  LongSource() : path_(fs::temp_directory_path() / ("zarysek-long-" + std::to_string(getpid()))) {
+    const std::string make =
+        "cd " + fs::temp_directory_path().string() + " && sox -n -r 48000 -c 2 -b 16 " +
+        Name(".wav") + " synth 60 sine 440 vol 0.5 && twolame --quiet -b 256 " + Name(".wav") +
+        " " + Name(".one") + " && for i in $(seq " + std::to_string(kLongMinutes) + "); do cat " +
+        Name(".one") + "; done > " + Name("") + "; rm -f " + Name(".wav") + " " + Name(".one");
+    made_ = std::system((make + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  ~LongSource() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  bool made() const { return made_; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  std::string Name(const char* suffix) const { return path_.filename().string() + suffix; }
+  fs::path path_;
+  bool made_ = false;
+};
+
+const LongSource& Long() {
+  static const LongSource source;
+  return source;
+}
+
+// SIGINT, SIGTERM or SIGHUP while A of A and B is decoded on a terminal: A ends as a
+// confirmed abort ends it, B is never started, the terminal is as it was, and the
+// program ends normally (the closing dialog does not wait).
+TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
+  if (!Installed("sox") || !Installed("twolame") || !Installed("script"))
+    GTEST_SKIP() << "sox, twolame or script missing";
+  ASSERT_TRUE(Long().made());
+  const struct {
+    const char* name;
+    int signal_number;
+  } rows[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Drive drive;
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI", kIni);
+    fs::copy_file(Long().path(), drive.root() / "A.MP2");
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "ST48.MP2", drive.root() / "B.MP2");
+    const fs::path wav = drive.root() / "A.WAV";
+    const pid_t script = drive.Start({.terminal = true});
+    pid_t program = 0;
+    const auto decoding = [&] {
+      std::error_code missing;
+      const std::uintmax_t size = fs::file_size(wav, missing);
+      return !missing && size > 44;
+    };
+    for (int tries = 0; tries < 20000 && !(decoding() && (program = e2e::ProgramUnder(script)));
+         ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(program, 0) << "the program decoding A";
+    kill(program, row.signal_number);
+    const e2e::RunResult run = e2e::FinishWithin(drive, script, 60);
+    EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+    const std::vector<std::string> settings = e2e::TerminalSettings(run.output);
+    ASSERT_EQ(settings.size(), 2u) << run.output;
+    EXPECT_EQ(settings[0], settings[1]) << "the terminal put back";
+
+    const std::string bytes = e2e::ReadFile(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(At32(bytes, 4) + 8, bytes.size()) << "the WAV completed";
+    const std::uint32_t data = At32(bytes, 40);
+    EXPECT_LT(data, std::uint32_t{kLongMinutes} * 60 * 48000 * 4) << "the decoding stopped";
+    EXPECT_EQ(data % 4, 0u);
+    const std::string obw = e2e::ReadFile(drive.root() / "A.OBW");
+    ASSERT_GE(obw.size(), 128u);
+    EXPECT_EQ(At32(obw, 4) + 8, obw.size()) << "the envelope computed";
+    EXPECT_EQ(obw.size(), 128 + data / (4 * 480));
+    EXPECT_FALSE(fs::exists(drive.root() / "B.WAV"));
+    EXPECT_FALSE(fs::exists(drive.root() / "B.OBW"));
+  }
+}
+
+// Output to a pipe closed after its first byte (zarysek 2>&1 | head -c1): what cannot be
+// written is dropped, and the batch ends with the same files as a run that is read.
+TEST(OutsideStops, APipeClosedAtOnceLeavesTheBatchAsItWouldBe) {
+  const char* fixtures[] = {"JS44.MP2", "MONO32.MP2", "ST48.MP2"};
+  const auto run = [&](const Drive& drive, const std::string& tail) {
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI", kIni);
+    for (const char* name : fixtures)
+      fs::copy_file(fs::path(ZARYSEK_FIXTURES) / name, drive.root() / name);
+    const fs::path script = drive.root().string() + ".sh";
+    std::ofstream(script) << "cd '" << drive.root().string() << "' && ZARYSEK_DRIVE_C='"
+                          << drive.root().string()
+                          << "' ZARYSEK_VIDEO=headless ZARYSEK_MIRROR=1 '" ZARYSEK_BIN_DIR
+                             "/zarysek' </dev/null 2>&1 | "
+                          << tail << "\nexit ${PIPESTATUS[0]}\n";
+    const int status = std::system(("bash '" + script.string() + "'").c_str());
+    fs::remove(script);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  Drive read, closed;
+  ASSERT_EQ(run(read, "cat >/dev/null"), 0);
+  ASSERT_EQ(run(closed, "head -c1 >/dev/null"), 0) << "ended normally, exit code 0";
+  for (const char* name : fixtures) {
+    for (const char* extension : {".WAV", ".OBW"}) {
+      const std::string file = std::string(name).substr(0, std::string(name).find('.')) + extension;
+      SCOPED_TRACE(file);
+      const std::string expected = e2e::ReadFile(read.root() / file);
+      EXPECT_GT(expected.size(), 128u);
+      EXPECT_TRUE(e2e::ReadFile(closed.root() / file) == expected);
+    }
+  }
+}
+
+}  // namespace
