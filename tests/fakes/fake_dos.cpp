@@ -297,6 +297,10 @@ std::uint16_t FakeDos::FindFirst(std::string_view pattern, std::uint8_t attribut
     if (!host::MatchesPattern(name, where.last)) continue;
     if (host::HasWildcards(where.last) && !host::HostNameMatchesPattern(node.name, where.last))
       continue;
+    // Without wildcards the pattern is a name, which must be this entry's whole name.
+    if (!host::HasWildcards(where.last) && !host::SameNameIgnoringCase(name, where.last) &&
+        !host::SameNameIgnoringCase(node.name, where.last))
+      continue;
     if (node.attributes & kSpecialEntries & ~attributes) continue;
     search.pending.push_back(
         {name, node.attributes, static_cast<std::uint32_t>(node.bytes.size())});

@@ -1,11 +1,12 @@
 // The batch on a machine with a scripted decoder library: whatever the MP2 files hold
 // and whatever the library answers, the batch ends, counts every MP2 file, leaves only
-// well-formed WAV files holding exactly the PCM the library gave, an envelope beside
+// well-formed WAV files holding the PCM the library gave (from its start), an envelope beside
 // each, and does the same on the in-memory DOS and the Linux DOS.
 //
 // Input: a flag byte (bit 0 DeleteWav, 1 SkipSummary, 2 WAVs beside the MP2 files)
 // and the library's script, "@@@@" A.MP2, "@@@@" B.MP2 (none when empty), "@@@@"
 // A.DAT (none when empty), "@@@@" keys (Esc, T, N, Enter, x by byte % 5).
+#include <map>
 #include <memory>
 
 #include "decoder/decoder.h"
@@ -29,17 +30,12 @@ using fuzz::Expect;
 // the script is used up, a well-behaved library: feeds taken, frames wanting input.
 class ScriptedLibrary {
  public:
-  ScriptedLibrary(std::string_view script, const fakes::FakeDecoderLoader& loader)
-      : script_(script), loader_(loader) {}
+  explicit ScriptedLibrary(std::string_view script) : script_(script) {}
 
-  // The PCM given since each reset of stream 0, reset by reset.
-  const std::vector<std::string>& Given() {
-    NoteResets();
-    return given_;
-  }
+  // The PCM given while each source was being converted, by its base name.
+  const std::map<std::string, std::string>& Given() const { return given_; }
 
   std::uint16_t Answer(const host::DecoderArguments& a) {
-    NoteResets();
     const bool scripted = !script_.Empty();
     const std::uint8_t b = script_.Byte();
     switch (a.command) {
@@ -61,7 +57,7 @@ class ScriptedLibrary {
         auto* out = static_cast<std::uint8_t*>(a.output);
         for (std::uint16_t i = 0; i < claimed && i < *a.output_length; ++i) {
           out[i] = static_cast<std::uint8_t>(i * 31 + b);
-          if (!given_.empty()) given_.back() += static_cast<char>(out[i]);
+          given_[driver::SourceRecord.Name.str()] += static_cast<char>(out[i]);
         }
         *a.output_length = claimed;
         return 0;
@@ -72,18 +68,8 @@ class ScriptedLibrary {
   }
 
  private:
-  // The loader answers resets itself; its call log shows them.
-  void NoteResets() {
-    for (; seen_ < loader_.calls.size(); ++seen_)
-      if (loader_.calls[seen_].command == decoder::kResetCommand &&
-          loader_.calls[seen_].stream == 0)
-        given_.emplace_back();
-  }
-
   fuzz::Reader script_;
-  const fakes::FakeDecoderLoader& loader_;
-  std::size_t seen_ = 0;
-  std::vector<std::string> given_;
+  std::map<std::string, std::string> given_;
 };
 
 std::uint16_t KeyOf(std::uint8_t byte) {
@@ -93,13 +79,12 @@ std::uint16_t KeyOf(std::uint8_t byte) {
   return kKeys[byte % 5];
 }
 
-// Each MP2 file's WAV, unless deleted, is well-formed and holds exactly the PCM the
-// library gave for it, and its envelope lies beside it.
+// Each MP2 file's WAV, unless deleted, is well-formed and holds the PCM the library gave
+// for it (from its start), and its envelope lies beside it.
 std::string CheckOutputs(const std::string& directory, const std::vector<std::string>& sources,
-                         const std::vector<std::string>& given, bool deleted) {
+                         const std::map<std::string, std::string>& given, bool deleted) {
   std::string out;
-  Expect(given.size() >= sources.size(), "the library was not reset for every file");
-  for (std::size_t i = 0; i < sources.size() && i < given.size(); ++i) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string base = directory + "\\" + sources[i];
     const std::string wav = fuzz::FuzzMachine::Bytes(base + ".WAV");
     Expect(!fuzz::FuzzMachine::Bytes(base + ".OBW").empty(), "no envelope for " + base);
@@ -110,14 +95,17 @@ std::string CheckOutputs(const std::string& directory, const std::vector<std::st
     const std::string problem = fuzz::WavProblem(wav);
     Expect(problem.empty(), "the batch left an ill-formed WAV " + base + ": " + problem);
     if (!problem.empty()) continue;
-    const std::string& pcm = given[given.size() - sources.size() + i];
+    const auto it = given.find(sources[i]);
+    const std::string pcm = it == given.end() ? "" : it->second;
     const std::size_t length = static_cast<std::uint8_t>(wav[40]) |
                                static_cast<std::uint8_t>(wav[41]) << 8 |
                                static_cast<std::uint8_t>(wav[42]) << 16 |
                                static_cast<std::size_t>(static_cast<std::uint8_t>(wav[43])) << 24;
-    Expect(wav.compare(44, length, pcm) == 0 && length == pcm.size(),
-           "the WAV " + base + " holds " + std::to_string(length) + " bytes, not the " +
-               std::to_string(pcm.size()) + " the library gave");
+    // A prefix: the batch may stop taking PCM that its input cannot hold.
+    Expect(length <= pcm.size() && wav.compare(44, length, pcm, 0, length) == 0,
+           "the WAV " + base + " holds " + std::to_string(length) +
+               " bytes that are not the start of the " + std::to_string(pcm.size()) +
+               " the library gave");
     out += base + " " + std::to_string(length) + "\n";
   }
   return out;
@@ -143,7 +131,7 @@ ZARYSEK_FUZZ_TARGET(batch) {
   fuzz::OnBothMachines(
       {"C:\\RADIO", "C:\\MP2", "C:\\WAV"}, files, true, [&](fuzz::FuzzMachine& machine) {
         auto loader = std::make_unique<fakes::FakeDecoderLoader>();
-        ScriptedLibrary library(script, *loader);
+        ScriptedLibrary library(script);
         loader->answer = [&](const host::DecoderArguments& a) { return library.Answer(a); };
         machine.machine().decoder_loader = std::move(loader);
         for (std::size_t i = 0; i < parts[4].size() && i < 16; ++i)

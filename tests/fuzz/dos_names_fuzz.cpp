@@ -73,26 +73,30 @@ void CheckParsing(const std::string& name) {
       Expect(component != "." && component != "..", "a resolved path keeps . or ..");
 }
 
+// What each name finds, opens, changes to and deletes. Failures are compared as
+// failures: which of "file", "path" or "no more files" a strange name earns is left to
+// each DOS.
 std::string Answers(const std::vector<std::string>& names) {
   host::Dos& dos = host::dos();
+  const auto outcome = [](std::uint16_t code) { return std::string(code ? "fails" : "0"); };
   std::string out;
   for (const std::string& name : names) {
     for (const std::string& pattern : {name, "C:\\SUB\\" + name}) {
       host::SearchRec search;
-      std::uint16_t found = dos.FindFirst(pattern, host::attr::kAnyFile, search);
-      out += "find " + std::to_string(found);
-      for (; found == 0; found = dos.FindNext(search))
+      out += "find";
+      for (std::uint16_t found = dos.FindFirst(pattern, host::attr::kAnyFile, search); found == 0;
+           found = dos.FindNext(search))
         out += " " + search.found.name + ":" + std::to_string(search.found.attributes);
       int handle = -1;
       const std::uint16_t opened = dos.Open(pattern, host::Access::kRead, handle);
-      out += "\nopen " + std::to_string(opened);
+      out += "\nopen " + outcome(opened);
       if (opened == 0) dos.Close(handle);
       out += "\n";
     }
-    out += "cd " + std::to_string(dos.ChangeDirectory(name)) + " " + dos.CurrentDirectory() + "\n";
+    out += "cd " + outcome(dos.ChangeDirectory(name)) + " " + dos.CurrentDirectory() + "\n";
     dos.ChangeDirectory("C:\\");
   }
-  for (const std::string& name : names) out += "del " + std::to_string(dos.Delete(name)) + "\n";
+  for (const std::string& name : names) out += "del " + outcome(dos.Delete(name)) + "\n";
   return out;
 }
 

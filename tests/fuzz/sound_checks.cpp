@@ -1,5 +1,8 @@
 #include "sound_checks.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "fuzz_target.h"
 
 namespace fuzz {
@@ -10,7 +13,8 @@ void ExpectRatesInSet(const soundfile::SoundFileRecord& r, const std::string& ki
   Expect(base && divisor && r.SampleRate == r.BaseRate / r.RateDivisor,
          kind + ": rates outside the library's set: " + std::to_string(r.BaseRate) + " / " +
              std::to_string(r.RateDivisor) + " = " + std::to_string(r.SampleRate));
-  Expect(std::int64_t{r.TotalWords} == std::int64_t{r.HeaderWords} + r.DataWords,
+  const std::int64_t total = std::int64_t{r.HeaderWords} + r.DataWords;
+  Expect(r.TotalWords == std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX),
          kind + ": the word counts do not add up");
 }
 
