@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint32_t kBlockSlack = 32;
 // A block read moves at most 65,535 records.
 constexpr std::uint32_t kReadPiece = 0x8000;
+constexpr std::string_view kLibraryFile = "DAZ_ADE2.BIN";
 
 std::uint64_t LinearAddress(const void* block) {
   return reinterpret_cast<std::uintptr_t>(block);
@@ -32,14 +33,33 @@ void* EntryOf(void* block) {
   return static_cast<unsigned char*>(block) + skip;
 }
 
-// Opens the library for reading only: a read-only copy must load too. Returns whether
-// it opened; the size is 0 otherwise.
+// Where an installed program keeps its library: kInstalledLibraryDirectory from the
+// program's own directory. Empty when the program's file has no name on any drive.
+base::String255 InstalledLibraryName() {
+  const std::string program = host::dos().ParamStr(0);
+  const std::size_t backslash = program.rfind('\\');
+  if (backslash == std::string::npos) return {};
+  return base::String255(std::string_view(program).substr(0, backslash + 1)) +
+         kInstalledLibraryDirectory + "\\" + kLibraryFile;
+}
+
+// For reading only: a read-only copy must load too. A name the DOS open would cut is
+// not tried.
+bool OpenReadOnly(runtime::DataFile& file, const base::String255& name) {
+  if (name.empty() || runtime::DosName(name).size() < name.size()) return false;
+  runtime::Assign(file, name);
+  runtime::ResetReadOnly(file, 1);
+  return runtime::IoResult() == 0;
+}
+
+// Opens the library of the start-up directory or, when it has none, the one installed
+// with the program. Returns whether it opened; the size is 0 otherwise.
 bool OpenImage(runtime::DataFile& file, std::uint32_t& size) {
   runtime::IoResult();  // an error left pending by earlier work is not this file's
-  runtime::Assign(file, runtime::StartupDirectory + "\\DAZ_ADE2.BIN");
-  runtime::ResetReadOnly(file, 1);
   size = 0;
-  if (runtime::IoResult() != 0) return false;
+  if (!OpenReadOnly(file, runtime::StartupDirectory + "\\" + kLibraryFile) &&
+      !OpenReadOnly(file, InstalledLibraryName()))
+    return false;
   size = static_cast<std::uint32_t>(std::max(runtime::FileSize(file), std::int32_t{0}));
   if (runtime::IoResult() == 0) return true;
   runtime::Close(file);

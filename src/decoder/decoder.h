@@ -1,9 +1,11 @@
 // The decoder library DAZ_ADE2.BIN: read from the start-up directory into a heap block,
 // loaded from there, called through its one entry, released at the end of the batch.
+// A start-up directory without it falls back on the library installed with the program.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/decoder_loader.h"
 
@@ -26,6 +28,10 @@ inline constexpr std::uint16_t kFormatBytes = 4;
 inline constexpr std::uint16_t kDecoderReady = 0;
 inline constexpr std::uint16_t kFindNeedsInput = 3;
 inline constexpr std::uint16_t kDecodeNeedsInput = 6;
+
+// The installed library's directory, relative to the directory of the program's file
+// (DOS's ParamStr(0)); the install rules put it there.
+inline constexpr std::string_view kInstalledLibraryDirectory = ZARYSEK_LIBRARY_FROM_PROGRAM;
 
 // A library file larger than this is no decoder (ours is some tens of kilobytes): it is
 // refused before it is read.

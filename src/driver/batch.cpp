@@ -10,6 +10,7 @@
 #include "driver/envelope.h"
 #include "driver/error_tone.h"
 #include "driver/settings.h"
+#include "driver/usage.h"
 #include "host/machine.h"
 #include "riff/file_names.h"
 #include "riff/info_list.h"
@@ -59,7 +60,7 @@ void ShowTitleBlock() {
   const base::String255 stars(std::string(46, '*'));
   const TitleLine lines[] = {
       {30, base::Mz("ZARYSEK  - wyznaczenie obwiedni zbiorów *.MP2")},
-      {45, "Wersja 1.0 z 2003.05.27"},
+      {45, kVersionLine},
       {60, base::Mz("Uwagi i pytania: dział techniczny fonoteki")},
       {75, stars},
       {90, base::Mz("Wybrane nastawy (zbiór INI):")},
@@ -239,10 +240,13 @@ void CreateDestination() {
 
 // The source is only read: a read-only MP2 must convert like any other. Bytes, not
 // 2-byte units, so that an odd last byte (the end of a padded frame) is read too.
-void OpenSource(runtime::DataFile& mp2) {
+// The open's own code, or 0.
+std::uint16_t OpenSource(runtime::DataFile& mp2) {
   runtime::Assign(mp2, SourceRecord.Path);
   runtime::ResetReadOnly(mp2, 1);
+  if (const std::uint16_t opened = runtime::IoResult(); opened != 0) return opened;
   runtime::Seek(mp2, 0);
+  return 0;
 }
 
 void OpenDestination(runtime::DataFile& wav) {
@@ -328,19 +332,27 @@ FileOutcome ConvertFile(std::string_view found_name) {
   BatchFile.base_name = BaseNameOf(found_name);
   BatchFile.header_found = false;
   ReadSource();
+  // A source this run may not read is reported before any WAV is made for it: an empty
+  // WAV counted as converted would hide the failure.
+  runtime::IoResult();
+  runtime::DataFile mp2;
+  if (const std::uint16_t opened = OpenSource(mp2); opened != 0) {
+    ReportFileError(opened, base::String255(SourceRecord.Path));
+    return FileOutcome::kNoWav;
+  }
   CreateDestination();
   const base::String255 wav_name(DestinationRecord.Path);
   // A WAV that cannot be created is someone else's file or place: left as it is. One
   // that was created but could not take its placeholder header (a full disk) goes again.
   if (const std::uint16_t created = runtime::LastFileError; created != 0) {
+    runtime::Close(mp2);
+    runtime::IoResult();
     if (riff::FileExists(wav_name)) RemoveFile(wav_name);
     ReportFileError(created, wav_name);
     return FileOutcome::kNoWav;
   }
 
-  runtime::DataFile mp2;
   runtime::DataFile wav;
-  OpenSource(mp2);
   OpenDestination(wav);
   OpenProgressWindow(mp2);
   const DecodeEnd end = DecodeLoop(mp2, wav);

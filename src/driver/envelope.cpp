@@ -1,7 +1,6 @@
 #include "driver/envelope.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/little_endian.h"
 #include "base/mazovia.h"
@@ -30,18 +29,6 @@ struct EnvelopeStorage {
   std::uint16_t peaks_pending;
 };
 EnvelopeStorage storage;
-
-std::array<std::uint8_t, kObwHeaderSize> HeaderBytes(const ObwHeader& h) {
-  std::array<std::uint8_t, kObwHeaderSize> bytes{};
-  std::memcpy(bytes.data(), h.chunk_id.data(), 4);
-  const std::uint32_t fields[] = {h.chunk_size,       h.version,       h.point_format,
-                                  h.points_per_value, h.block_size,    h.peak_channels,
-                                  h.peak_frames,      h.peak_of_peaks, h.peak_data_offset};
-  for (std::size_t i = 0; i < std::size(fields); ++i) base::PutLe32(&bytes[4 + 4 * i], fields[i]);
-  std::memcpy(&bytes[40], h.time_stamp.data(), h.time_stamp.size());
-  std::memcpy(&bytes[68], h.reserved.data(), h.reserved.size());
-  return bytes;
-}
 
 // The first code that kept the OBW from being written whole; 0 while all went in.
 std::uint16_t obw_failure = 0;
@@ -96,20 +83,6 @@ bool ReadBlockPeak(runtime::DataFile& wav, int channels, std::uint8_t& peak) {
 }
 
 }  // namespace
-
-void InitObwHeader(ObwHeader& header) {
-  header = ObwHeader{};
-  header.chunk_id = {'l', 'e', 'v', 'l'};
-  header.chunk_size = 0;
-  header.version = 0;
-  header.point_format = 1;
-  header.points_per_value = 1;
-  header.block_size = 256;
-  header.peak_channels = 1;
-  header.peak_frames = 0;
-  header.peak_of_peaks = 0xFFFFFFFF;
-  header.peak_data_offset = kObwHeaderSize;
-}
 
 std::uint16_t WriteObwHeader(const ObwHeader& header, const base::String255& obw_name) {
   runtime::DataFile obw;

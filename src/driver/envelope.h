@@ -26,11 +26,15 @@ struct ObwHeader {
   std::array<std::uint8_t, 60> reserved;
 };
 inline constexpr std::uint32_t kObwHeaderSize = 128;
+using ObwHeaderBytes = std::array<std::uint8_t, kObwHeaderSize>;
 
 // Sample frames per peak byte: the sampling rate div 100 (441 at 44100 Hz).
 extern std::uint16_t SamplesPerBlock;
 
 void InitObwHeader(ObwHeader& header);
+// The header as the file holds it, and back.
+ObwHeaderBytes HeaderBytes(const ObwHeader& header);
+ObwHeader HeaderFromBytes(const ObwHeaderBytes& bytes);
 // Writes the header at the start of the file (created when missing); the rest of an
 // existing file stays. No I/O error is left pending; the result of the writing
 // sequence is returned (0 when the header went in).

@@ -111,7 +111,8 @@ class Dos {
   virtual void* Allocate(std::uint32_t size) = 0;
   virtual void Free(void* block, std::uint32_t size) = 0;
 
-  // The command line, as ParamCount/ParamStr (ParamStr(1) is the first parameter).
+  // The command line, as ParamCount/ParamStr (ParamStr(1) is the first parameter;
+  // ParamStr(0) the program's own file by its full name, empty when it has none).
   virtual int ParamCount() const = 0;
   virtual std::string ParamStr(int index) const = 0;
 

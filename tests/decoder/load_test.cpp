@@ -99,6 +99,46 @@ TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
   EXPECT_EQ(runtime::OpenMode, 2) << "the open mode in force came back";
 }
 
+// An installed program keeps its library in ..\LIB\ZARYSEK from its own directory; it is
+// read only when the start-up directory holds none, so a library there still wins.
+TEST_F(LoadTest, InstalledLibraryServesWhenTheStartupDirectoryHasNone) {
+  EXPECT_EQ(decoder::kInstalledLibraryDirectory, "..\\LIB\\ZARYSEK");
+  const std::string installed = std::string("C:\\OPT\\BIN\\") +
+                                std::string(decoder::kInstalledLibraryDirectory) + "\\DAZ_ADE2.BIN";
+  const struct {
+    const char* name;
+    std::string program;
+    bool in_startup;
+    bool installed;
+    std::string loaded;  // empty: the program ends, the library not found
+  } rows[] = {
+      {"installed only", "C:\\OPT\\BIN\\ZARYSEK.EXE", false, true, Image(700)},
+      {"both", "C:\\OPT\\BIN\\ZARYSEK.EXE", true, true, Image(300)},
+      {"the program's file unnamed", "", false, true, ""},
+      {"installed elsewhere", "C:\\ZARYSEK.EXE", false, true, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeMachine fake;
+    auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+    fakes::FakeDecoderLoader* seen = loader.get();
+    fake.machine().decoder_loader = std::move(loader);
+    fake.dos().AddDirectory("C:\\AUDIO");
+    fake.dos().AddDirectory("C:\\OPT\\BIN");
+    fake.dos().program_name = row.program;
+    if (row.in_startup) fake.dos().AddFile(kLibrary, Image(300));
+    if (row.installed) fake.dos().AddFile("C:\\OPT\\LIB\\ZARYSEK\\DAZ_ADE2.BIN", Image(700));
+    ASSERT_TRUE(fake.dos().Exists(installed) || !row.installed);
+    decoder::DecoderLibrary = {};
+    EXPECT_EQ(Load(), row.loaded.empty() ? 0 : -1);
+    EXPECT_EQ(seen->image, row.loaded);
+    EXPECT_EQ(fake.dos().FileBytes(kBootLog).value_or("").starts_with("Przydzielona pamiec RAM"),
+              !row.loaded.empty())
+        << "the boot log stays in the start-up directory";
+    EXPECT_EQ(fake.dos().OpenHandles(), 0);
+  }
+}
+
 TEST_F(LoadTest, MemoryLineGivesStartAndEndInDecimal) {
   EXPECT_EQ(decoder::DecoderMemoryLine(398416, 30210),
             "Przydzielona pamiec RAM dla biblioteki MP2       -> od 398416 do 428658");

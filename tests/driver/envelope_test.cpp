@@ -236,3 +236,36 @@ TEST(EnvelopeOfALargeWav, CountsFramesOfTheUnsignedDataLength) {
 }
 
 }  // namespace
+
+TEST_F(EnvelopeTest, HeaderReadBackFromTheFileIsTheHeaderWritten) {
+  std::vector<std::int16_t> pcm(44100 * 2, 1000);
+  const std::string obw = Run(Wav(44100, 2, pcm), 44100);
+  ASSERT_GE(obw.size(), driver::kObwHeaderSize);
+  driver::ObwHeaderBytes bytes{};
+  std::memcpy(bytes.data(), obw.data(), bytes.size());
+  const driver::ObwHeader header = driver::HeaderFromBytes(bytes);
+  EXPECT_EQ(std::string(header.chunk_id.data(), 4), "levl");
+  EXPECT_EQ(header.chunk_size, 220u);
+  EXPECT_EQ(header.point_format, 1u);
+  EXPECT_EQ(header.points_per_value, 1u);
+  EXPECT_EQ(header.block_size, 441u);
+  EXPECT_EQ(header.peak_channels, 1u);
+  EXPECT_EQ(header.peak_frames, 101u);
+  EXPECT_EQ(header.peak_of_peaks, 0xFFFFFFFFu);
+  EXPECT_EQ(header.peak_data_offset, 128u);
+  // Every field in its place: distinct values survive the way there and back.
+  driver::ObwHeader odd{};
+  odd.chunk_id = {'a', 'b', 'c', 'd'};
+  std::uint32_t value = 0x01020304;
+  for (std::uint32_t* field :
+       {&odd.chunk_size, &odd.version, &odd.point_format, &odd.points_per_value, &odd.block_size,
+        &odd.peak_channels, &odd.peak_frames, &odd.peak_of_peaks, &odd.peak_data_offset})
+    *field = value += 0x11111111;
+  for (std::size_t i = 0; i < odd.time_stamp.size(); ++i)
+    odd.time_stamp[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < odd.reserved.size(); ++i)
+    odd.reserved[i] = static_cast<std::uint8_t>(200 - i);
+  const driver::ObwHeaderBytes odd_bytes = driver::HeaderBytes(odd);
+  EXPECT_EQ(At32(std::string(odd_bytes.begin(), odd_bytes.end()), 20), odd.block_size);
+  EXPECT_EQ(driver::HeaderBytes(driver::HeaderFromBytes(odd_bytes)), odd_bytes);
+}

@@ -256,19 +256,18 @@ TEST_F(BatchE2e, ReadOnlySourceConvertsLikeAnyOther) {
   EXPECT_EQ(ReadFile(mp2), ReadFile(fs::path(ZARYSEK_FIXTURES) / "JS44.MP2"));
 }
 
-// Root reads any file whatever its mode, so the program runs as nobody here.
-TEST_F(BatchE2e, UnreadableSourceGivesAnEmptyWavAndTheBatchGoesOn) {
+// Root reads any file whatever its mode, so the program runs as nobody here. A source
+// that cannot be read is shown with its name, gets no WAV and is not counted.
+TEST_F(BatchE2e, UnreadableSourceIsReportedAndTheBatchGoesOn) {
   drive_.Fixture("CUT.MP2");
   fs::permissions(drive_.Fixture("ST48.MP2", "LOCKED.MP2"), fs::perms::none);
-  const RunResult run = drive_.Run({.as_nobody = true});
+  const RunResult run = drive_.Run({.as_nobody = true, .mirror = true});
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    2"), std::string::npos) << run.output;
-  const std::string locked = ReadFile(drive_.wav() / "LOCKED.WAV");
-  ASSERT_GE(locked.size(), 44u);
-  EXPECT_EQ(At32(locked, 40), 0u);
-  const std::string obw = ReadFile(drive_.wav() / "LOCKED.OBW");
-  ASSERT_EQ(obw.size(), 128u);
-  EXPECT_EQ(At32(obw, 4), 120u);  // finished: one peak frame, no peak bytes
+  EXPECT_NE(run.output.find("Dostęp do zbioru zabroniony"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("LOCKED.MP2"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(drive_.wav() / "LOCKED.WAV"));
+  EXPECT_FALSE(fs::exists(drive_.wav() / "LOCKED.OBW"));
   ExpectConverted("CUT.MP2", "CUT");
 }
 

@@ -40,6 +40,7 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
 struct RunResult {
   int exit_code = -1;  // -1: ended by a signal
   std::string output;  // standard output and standard error, UTF-8
+  std::string error;   // standard error alone, when the run asked for it apart
 };
 
 // Every member has an initializer, so that a designated initializer may leave any out.
@@ -50,7 +51,8 @@ struct RunOptions {
   bool as_nobody = false;                // uid and gid 65534 when run by root
   std::map<std::string, std::string> environment{};  // on top of headless, drive C the root
   bool terminal = false;                             // on a pseudo-terminal
-  bool mirror = false;  // the screen's texts on standard error; off: the program's default
+  bool mirror = false;       // the screen's texts on standard error; off: the program's default
+  bool error_apart = false;  // standard error in RunResult::error, not in output
 };
 
 class Drive {
@@ -124,6 +126,11 @@ class Drive {
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    if (options.error_apart) {
+      const int error = open(ErrorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (error < 0) _exit(125);
+      dup2(error, 2);
+    }
     setenv("ZARYSEK_DRIVE_C", root_.c_str(), 1);
     setenv("ZARYSEK_VIDEO", "headless", 1);
     if (options.mirror)
@@ -147,8 +154,10 @@ class Drive {
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
       result.exit_code = WEXITSTATUS(status);
     result.output = ReadFile(OutputFile());
+    result.error = ReadFile(ErrorFile());
     std::error_code ignored;
     fs::remove(OutputFile(), ignored);
+    fs::remove(ErrorFile(), ignored);
     fs::remove(KeysFile(), ignored);
     return result;
   }
@@ -159,6 +168,7 @@ class Drive {
   // Beside the tree, so that the program never sees them.
   fs::path OutputFile() const { return root_.string() + ".out"; }
   fs::path KeysFile() const { return root_.string() + ".keys"; }
+  fs::path ErrorFile() const { return root_.string() + ".err"; }
   // A word for the shell, whatever it holds.
   static std::string Quoted(const std::string& word) {
     std::string quoted = "'";

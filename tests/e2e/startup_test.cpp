@@ -1,4 +1,6 @@
 // Runs the built program headless in a temporary drive C and checks what it reports.
+#include <map>
+
 #include "program_run.h"
 
 namespace {
@@ -129,6 +131,102 @@ TEST(Startup, ReadOnlyIniIsRead) {
   const RunResult run = drive.Run("radio");
   ExpectShown(run, {"Kasowanie zbiorów WAV: TAK"});
   EXPECT_EQ(run.output.find("Nie odnaleziono"), std::string::npos) << run.output;
+}
+
+// Every path under the drive with its size: what a run that touches no file leaves as
+// it found it.
+std::map<std::string, std::uintmax_t> Tree(const fs::path& root) {
+  std::map<std::string, std::uintmax_t> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    tree[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+  return tree;
+}
+
+// --help and --version answer on standard output before anything starts: with a window
+// asked for and no display, a start would end in the graphics failure; the INI, the
+// library and an MP2 file are there, so a run would write the boot log and convert.
+TEST(Startup, HelpAndVersionAnswerAndStartNothing) {
+  struct Row {
+    const char* option;
+    std::vector<std::string> printed;
+  };
+  const Row rows[] = {
+      {"--help",
+       {"Usage: zarysek [INI-FILE]",
+        "--version",
+        "ORVAKONW.INI",
+        "[Nazwa programu]",
+        "Nazwa=ORVAKONWERTER",
+        "[Konwersje]",
+        "KatZbMPG=",
+        "KatZbWAV=",
+        "CzyKasowanieWAV=",
+        "CzyOpusc=",
+        "PROGRAM",
+        "DAZ_ADE2.BIN",
+        "ORVABOOT.TXT",
+        "ZARYSEK_DRIVE_C",
+        "ZARYSEK_DRIVE_<LETTER>",
+        "ZARYSEK_VIDEO",
+        "ZARYSEK_SCREENSHOTS",
+        "ZARYSEK_MIRROR",
+        "ZARYSEK_XMS_KB",
+        "zarysek(1)"}},
+      {"--version", {"Wersja 1.0 z 2003.05.27\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option);
+    Drive drive;
+    drive.Directory("radio/shots");
+    drive.File("radio/ORVAKONW.INI", OwnIni({}));
+    drive.File("radio/A.MP2", e2e::ReadFile(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2"));
+    drive.CopyLibrary("radio");
+    const auto before = Tree(drive.root());
+    const RunResult run = drive.e2e::Drive::Run(
+        {.start = "radio",
+         .arguments = {row.option, "X.INI"},
+         .environment = {{"ZARYSEK_VIDEO", "window"},
+                         {"DISPLAY", ""},
+                         {"WAYLAND_DISPLAY", ""},
+                         {"ZARYSEK_SCREENSHOTS", (drive.root() / "radio/shots").string()}},
+         .mirror = true,
+         .error_apart = true});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.error, "");
+    for (const std::string& text : row.printed)
+      EXPECT_NE(run.output.find(text), std::string::npos) << "missing: " << text << "\nin:\n"
+                                                          << run.output;
+    EXPECT_TRUE(run.output.ends_with("\n"));
+    EXPECT_EQ(Tree(drive.root()), before) << "no file made, changed or removed";
+  }
+  Drive drive;
+  const RunResult version = drive.e2e::Drive::Run({.arguments = {"--version"}});
+  EXPECT_EQ(version.output, "Wersja 1.0 z 2003.05.27\n");
+}
+
+// Only the two options are answered: anything else is a parameter as before, and an
+// option after the INI's name is only a second parameter.
+TEST(Startup, OtherParametersKeepTheirMeaning) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;
+  };
+  const Row rows[] = {
+      {{"--helpme"}, {"Nie odnaleziono zbioru konfiguracyjnego", "--helpme"}},
+      {{"X.INI", "--help"}, {"Kasowanie zbiorów WAV: TAK"}},
+      {{"-h"}, {"Kasowanie zbiorów WAV: NIE"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.front());
+    Drive drive;
+    drive.Directory("radio");
+    drive.File("radio/ORVAKONW.INI", OwnIni({"CzyKasowanieWAV=0"}));
+    drive.File("radio/X.INI", OwnIni({"CzyKasowanieWAV=1"}));
+    const RunResult run = drive.Run("radio", row.arguments);
+    ExpectShown(run, row.shown);
+    EXPECT_EQ(run.output.find("Usage"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(drive.root() / "radio/ORVABOOT.TXT")) << "the program ran";
+  }
 }
 
 }  // namespace

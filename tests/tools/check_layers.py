@@ -31,10 +31,13 @@ MAY_USE = {
     "decoderlib": {"host", "base"},  # base's header-only parts: it is built apart
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
     "main.cpp": {"driver", "host"},
+    # zarysek-envelope: a Linux tool beside the program, on top of it; it reads its
+    # files and writes its picture itself.
+    "envelope_viewer": {"driver", "host", "host/emulation", "base"},
 }
 
 # Folders that talk to the system and third-party libraries.
-SYSTEM_FOLDERS = {"host", "host/emulation", "host/linux", "decoderlib"}
+SYSTEM_FOLDERS = {"host", "host/emulation", "host/linux", "decoderlib", "envelope_viewer"}
 # The process entry may also read the environment (its test aid).
 ENVIRONMENT_READERS = SYSTEM_FOLDERS | {"main.cpp"}
 SYSTEM_HEADER = re.compile(

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "host/dos_names.h"
@@ -192,16 +193,47 @@ LinuxDos::LinuxDos(DriveTable drives, const std::string& host_directory,
     drives_[letter] = realpath(root.c_str(), real) ? std::string(real) : root;
     current_[letter];
   }
-  // The working directory seen through the drive whose root holds most of it.
+  char drive = 0;
+  std::vector<std::string> components;
+  if (Locate(host_directory, drive, components)) {
+    current_drive_ = drive;
+    current_[drive] = std::move(components);
+  }
+  // ParamStr(0): the program's own file as DOS gives it, a full name through the drive
+  // table; empty when no drive reaches it.
+  std::error_code failed;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (!failed && Locate(program.string(), drive, components))
+    program_name_ = ShownName(drive, components);
+}
+
+// A host path seen through the drive whose root holds most of it.
+bool LinuxDos::Locate(const std::string& host_path, char& drive,
+                      std::vector<std::string>& components) const {
   std::size_t best = 0;
   for (const auto& [letter, root] : drives_) {
-    const bool inside =
-        root == "/" || host_directory == root || host_directory.starts_with(root + "/");
+    const bool inside = root == "/" || host_path == root || host_path.starts_with(root + "/");
     if (!inside || (best && root.size() <= best)) continue;
     best = std::max<std::size_t>(root.size(), 1);
-    current_drive_ = letter;
-    current_[letter] = SplitHostPath(host_directory.substr(root.size()));
+    drive = letter;
+    components = SplitHostPath(host_path.substr(root.size()));
   }
+  return best > 0;
+}
+
+// The DOS name of a place on a drive, each component by the DOS name its directory's
+// table holds, given as a directory's is (no output is ever named after it).
+std::string LinuxDos::ShownName(char drive, const std::vector<std::string>& components) {
+  std::vector<std::string> shown;
+  std::vector<std::string> walked;
+  for (const std::string& component : components) {
+    DirectoryTable& table = Table(HostPathOf(drive, walked));
+    DirectoryTable::Entry* entry = table.ByHost(component);
+    if (!entry && table.Refresh()) entry = table.ByHost(component);
+    shown.push_back(entry ? Give(*entry, Purpose::kDirectory), entry->dos : UpperAscii(component));
+    walked.push_back(component);
+  }
+  return FormatDosPath(drive, shown);
 }
 
 LinuxDos::~LinuxDos() {
@@ -697,19 +729,10 @@ std::uint16_t LinuxDos::FindNext(SearchRec& search) {
   return 0;
 }
 
-// Each component by the DOS name its directory's table holds: once shown, the name
-// keeps meaning this directory, whatever is created beside it later.
+// Once shown, each component's name keeps meaning its directory, whatever is created
+// beside it later.
 std::string LinuxDos::CurrentDirectory() {
-  std::vector<std::string> shown;
-  std::vector<std::string> walked;
-  for (const std::string& component : current_[current_drive_]) {
-    DirectoryTable& table = Table(HostPathOf(current_drive_, walked));
-    DirectoryTable::Entry* entry = table.ByHost(component);
-    if (!entry && table.Refresh()) entry = table.ByHost(component);
-    shown.push_back(entry ? Give(*entry, Purpose::kDirectory), entry->dos : UpperAscii(component));
-    walked.push_back(component);
-  }
-  return FormatDosPath(current_drive_, shown);
+  return ShownName(current_drive_, current_[current_drive_]);
 }
 
 std::uint16_t LinuxDos::ChangeDirectory(std::string_view path) {
@@ -752,6 +775,7 @@ int LinuxDos::ParamCount() const {
 }
 
 std::string LinuxDos::ParamStr(int index) const {
+  if (index == 0) return program_name_;
   if (index < 0 || index >= static_cast<int>(args_.size())) return {};
   return args_[static_cast<std::size_t>(index)];
 }

@@ -131,6 +131,9 @@ class LinuxDos : public Dos {
     std::uint64_t generation = 0;  // of the inode when the window was last in step
     int failed_errno = 0;          // a delayed write that failed, not yet reported
   };
+  bool Locate(const std::string& host_path, char& drive,
+              std::vector<std::string>& components) const;
+  std::string ShownName(char drive, const std::vector<std::string>& components);
   std::uint16_t Begin(int handle, OpenFile*& file, bool for_write);
   std::uint16_t ReportFailure(OpenFile& file, bool as_short_write);
   bool Flush(OpenFile& file);
@@ -146,6 +149,7 @@ class LinuxDos : public Dos {
   std::map<char, std::vector<std::string>> current_;  // host components per drive
   char current_drive_ = 'C';
   std::vector<std::string> args_;
+  std::string program_name_;  // ParamStr(0), seen at start
   std::map<int, OpenFile> files_;
   std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations_;
   std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;  // by host path

@@ -175,6 +175,24 @@ TEST_F(LinuxDosTest, ChangeDirectoryAcrossDrives) {
   EXPECT_EQ(dos.ChangeDirectory(".."), host::kErrorPathNotFound);
 }
 
+// ParamStr(0) names the program's own file through the drive table, as DOS gives it:
+// through the drive whose root holds most of its path, and not at all when none does.
+TEST_F(LinuxDosTest, ProgramNameIsTheProgramsFileThroughTheDrives) {
+  const fs::path program = fs::read_symlink("/proc/self/exe");
+  const std::vector<std::string> args{"zarysek"};
+  host::LinuxDos root_only({{'C', "/"}}, "/", args);
+  const std::string name = root_only.ParamStr(0);
+  EXPECT_TRUE(name.starts_with("C:\\")) << name;
+  EXPECT_EQ(root_only.HostPath(name), program.string());
+
+  host::LinuxDos nearer({{'C', "/"}, {'D', program.parent_path().string()}}, "/", args);
+  EXPECT_TRUE(nearer.ParamStr(0).starts_with("D:\\")) << nearer.ParamStr(0);
+  EXPECT_EQ(nearer.HostPath(nearer.ParamStr(0)), program.string());
+  EXPECT_EQ(nearer.ParamStr(0).find('\\', 3), std::string::npos) << "directly in D:";
+
+  EXPECT_EQ(Dos().ParamStr(0), "") << "drive C is a directory that does not hold the program";
+}
+
 TEST_F(LinuxDosTest, ParamsAndStateKeepers) {
   host::LinuxDos dos = Dos();
   EXPECT_EQ(dos.ParamCount(), 1);

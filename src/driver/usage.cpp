@@ -1,0 +1,67 @@
+#include "driver/usage.h"
+
+#include <string>
+
+#include "host/standard_streams.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: zarysek [INI-FILE]
+       zarysek --help | --version
+
+Converts every *.MP2 file of a directory into a 16-bit PCM WAV file and its peak
+envelope, an .OBW file beside it, as the INI file says. Start it in the directory
+that holds ORVAKONW.INI: that is the start-up directory. A parameter of 5 or more
+characters names another INI file; with any parameter the program shows its
+settings and converts nothing. The exit code is always 0.
+
+INI file:
+  [Nazwa programu]
+  Nazwa=ORVAKONWERTER    required: the file must name the program
+  [Konwersje]
+  KatZbMPG=DIR           directory searched for *.MP2 (default: start-up directory)
+  KatZbWAV=DIR           directory for the .WAV and .OBW files (default: the same)
+  CzyKasowanieWAV=1      delete each WAV once its envelope is written
+  CzyOpusc=1             no closing summary dialog
+  A directory of PROGRAM, or one that does not exist, is the start-up directory.
+
+Files:
+  DAZ_ADE2.BIN   the decoder library: in the start-up directory, else in
+                 ../lib/zarysek from the program's own directory (as installed)
+  ORVABOOT.TXT   the boot log, appended to in the start-up directory: memory,
+                 screen, mouse, the decoder library, fatal errors
+
+Environment:
+  ZARYSEK_DRIVE_C=DIR          host directory of drive C: (default /)
+  ZARYSEK_DRIVE_<LETTER>=DIR   host directory of another drive
+  ZARYSEK_VIDEO=window|headless  an SDL2 window or none (default: a window
+                               when a display is available)
+  ZARYSEK_SCREENSHOTS=DIR      the screen as PNG files whenever a dialog waits
+                               and before the end
+  ZARYSEK_MIRROR=1             the screen's texts on standard error
+  ZARYSEK_XMS_KB=N             kilobytes of extended memory (default 16384, 0: none)
+
+See zarysek(1) for more.
+)";
+
+}  // namespace
+
+std::string_view InformationFor(std::string_view parameter) {
+  static const std::string version = std::string(kVersionLine) + "\n";
+  if (parameter == "--help") return kUsage;
+  if (parameter == "--version") return version;
+  return {};
+}
+
+std::optional<int> AnswerInformationOption(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view text = InformationFor(argv[1]);
+  if (text.empty()) return std::nullopt;
+  if (host::WriteStandardOutput(text)) return 0;
+  host::WriteStandardError("zarysek: standard output cannot be written\n");
+  return 1;
+}
+
+}  // namespace driver

@@ -1,0 +1,200 @@
+#include "envelope_viewer/envelope_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "base/little_endian.h"
+#include "driver/envelope.h"
+
+namespace viewer {
+
+namespace {
+
+std::uint32_t Le32(const char* at) {
+  return base::GetLe32(reinterpret_cast<const std::uint8_t*>(at));
+}
+
+std::uint16_t Le16(const char* at) {
+  return base::GetLe16(reinterpret_cast<const std::uint8_t*>(at));
+}
+
+// Four bytes as a reader sees them: printable characters as they are, others in hex.
+std::string Code(const char* at, std::size_t size) {
+  std::string text = "\"";
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(at[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    }
+  }
+  return text + "\"";
+}
+
+std::string CannotOpen() {
+  return std::string("cannot be read: ") + std::strerror(errno);
+}
+
+std::string Number(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+std::string ObwHeaderProblem(const driver::ObwHeader& header, std::uint64_t file_size) {
+  driver::ObwHeader form;
+  driver::InitObwHeader(form);
+  if (header.chunk_id != form.chunk_id)
+    return "not a levl chunk: it begins with " + Code(header.chunk_id.data(), 4);
+  if (header.point_format != form.point_format ||
+      header.points_per_value != form.points_per_value ||
+      header.peak_channels != form.peak_channels ||
+      header.peak_data_offset != form.peak_data_offset)
+    return "not an envelope of one peak byte per block (point format " +
+           Number(header.point_format) + ", points per value " + Number(header.points_per_value) +
+           ", channels " + Number(header.peak_channels) + ", peaks at byte " +
+           Number(header.peak_data_offset) + ")";
+  if (header.chunk_size == 0)
+    return "unfinished: its size field is 0, so its computation did not end";
+  if (header.block_size == 0) return "damaged: a block size of 0 frames";
+  if (std::uint64_t{header.chunk_size} + 8 > file_size)
+    return "cut short: its header gives " + Number(std::uint64_t{header.chunk_size} + 8) +
+           " bytes, the file holds " + Number(file_size);
+  const std::uint64_t peaks = std::uint64_t{header.chunk_size} + 8 - driver::kObwHeaderSize;
+  if (header.peak_frames == 0 || header.peak_frames - 1 != peaks)
+    return (header.peak_frames > peaks + 1 ? "cut short: " : "damaged: ") +
+           std::string("its header counts ") + Number(header.peak_frames) +
+           " peak frames (one more than its peaks), the chunk holds " + Number(peaks) + " peaks";
+  return {};
+}
+
+}  // namespace
+
+bool ReadObwFile(const std::string& path, Envelope& envelope, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = CannotOpen();
+    return false;
+  }
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) {
+    problem = CannotOpen();
+    return false;
+  }
+  if (bytes.size() < driver::kObwHeaderSize) {
+    problem = bytes.size() >= 4 && bytes.compare(0, 4, "levl") != 0
+                  ? "not a levl chunk: it begins with " + Code(bytes.data(), 4)
+                  : "cut short: " + Number(bytes.size()) + " bytes, its header alone takes " +
+                        Number(driver::kObwHeaderSize);
+    return false;
+  }
+  driver::ObwHeaderBytes header_bytes;
+  std::copy_n(bytes.begin(), header_bytes.size(), header_bytes.begin());
+  const driver::ObwHeader header = driver::HeaderFromBytes(header_bytes);
+  problem = ObwHeaderProblem(header, bytes.size());
+  if (!problem.empty()) return false;
+  envelope.block_size = header.block_size;
+  envelope.peaks.assign(bytes.begin() + driver::kObwHeaderSize,
+                        bytes.begin() + header.chunk_size + 8);
+  const auto high = std::find_if(envelope.peaks.begin(), envelope.peaks.end(),
+                                 [](std::uint8_t peak) { return peak > 127; });
+  if (high != envelope.peaks.end()) {
+    problem = "damaged: peak " + Number(static_cast<std::uint64_t>(high - envelope.peaks.begin())) +
+              " is " + Number(*high) + ", above the 127 of full scale";
+    return false;
+  }
+  return true;
+}
+
+bool ReadWavPeaks(const std::string& path, std::uint32_t block_size, WavPeaks& wav,
+                  std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = CannotOpen();
+    return false;
+  }
+  char riff[12];
+  if (!in.read(riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    problem = "not a RIFF WAVE file";
+    return false;
+  }
+  // The chunks up to "data"; "fmt " must come before it.
+  bool have_format = false;
+  std::uint32_t data_length = 0;
+  for (;;) {
+    char chunk[8];
+    if (!in.read(chunk, sizeof chunk)) {
+      problem = have_format ? "no data chunk" : "no fmt chunk";
+      return false;
+    }
+    const std::uint32_t size = Le32(chunk + 4);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      data_length = size;
+      break;
+    }
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      char format[16];
+      if (size < sizeof format || !in.read(format, sizeof format)) {
+        problem = "cut short in its fmt chunk";
+        return false;
+      }
+      const std::uint16_t tag = Le16(format);
+      const std::uint16_t bits = Le16(format + 14);
+      wav.channels = Le16(format + 2);
+      wav.sample_rate = Le32(format + 4);
+      if (tag != 1 || bits != 16 || wav.channels < 1 || wav.channels > 2) {
+        problem = "not 16-bit PCM in one or two channels (format " + Number(tag) + ", " +
+                  Number(bits) + " bits, " + Number(wav.channels) + " channels)";
+        return false;
+      }
+      have_format = true;
+      in.seekg(size - sizeof format + size % 2, std::ios::cur);
+    } else {
+      in.seekg(std::streamoff{size} + size % 2, std::ios::cur);
+    }
+  }
+  if (!have_format) {
+    problem = "no fmt chunk before its data";
+    return false;
+  }
+  if (wav.sample_rate / 100 != block_size) {
+    problem = "recorded at " + Number(wav.sample_rate) + " Hz, which gives blocks of " +
+              Number(wav.sample_rate / 100) + " frames; the envelope's blocks are " +
+              Number(block_size) + " frames";
+    return false;
+  }
+
+  const std::streamoff data_at = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff file_size = in.tellg();
+  if (data_at + std::streamoff{data_length} > file_size) {
+    problem = "cut short: its data chunk gives " + Number(data_length) + " bytes, the file holds " +
+              Number(static_cast<std::uint64_t>(file_size - data_at)) + " after its header";
+    return false;
+  }
+  in.seekg(data_at);
+
+  const std::uint64_t block_bytes = std::uint64_t{block_size} * wav.channels * 2;
+  const std::uint64_t blocks = data_length / block_bytes;
+  std::vector<char> block(block_bytes);
+  wav.peaks.clear();
+  wav.peaks.reserve(blocks);
+  for (std::uint64_t b = 0; b < blocks; ++b) {
+    if (!in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+      problem = CannotOpen();
+      return false;
+    }
+    std::int16_t highest = 0;
+    for (std::size_t at = 0; at < block.size(); at += 2)
+      highest = std::max(highest, static_cast<std::int16_t>(Le16(&block[at])));
+    wav.peaks.push_back(static_cast<std::uint8_t>(highest / 256));
+  }
+  return true;
+}
+
+}  // namespace viewer

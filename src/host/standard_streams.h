@@ -1,0 +1,13 @@
+// The process's standard output and standard error as plain byte streams, for what is
+// printed without the machine: the answers to --help and --version.
+#pragma once
+
+#include <string_view>
+
+namespace host {
+
+// False when not all of it reached standard output (a closed pipe, a full disk).
+bool WriteStandardOutput(std::string_view text);
+void WriteStandardError(std::string_view text);
+
+}  // namespace host
