@@ -55,6 +55,7 @@ std::string CleanForAlias(std::string_view text, std::size_t limit) {
 }  // namespace
 
 std::optional<DosPath> ParseDosName(std::string_view name) {
+  name = name.substr(0, name.find('\0'));  // DOS takes a name up to its first NUL
   if (name.empty()) return std::nullopt;
   DosPath path;
   const std::size_t colon = name.find(':');

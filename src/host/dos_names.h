@@ -20,7 +20,8 @@ struct DosPath {
   std::vector<std::string> components;  // as given; empty ones dropped
 };
 
-// nullopt for an empty name or a colon that does not follow a single drive letter.
+// nullopt for an empty name or a colon that does not follow a single drive letter. A
+// name ends at its first NUL byte, as DOS reads it.
 std::optional<DosPath> ParseDosName(std::string_view name);
 
 // Applies `path` to the directory `base` (components from the root): an absolute path

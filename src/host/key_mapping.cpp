@@ -1,5 +1,7 @@
 #include "host/key_mapping.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -71,9 +73,11 @@ TerminalKey DecodeEscapeSequence(std::string_view bytes) {
   }
   int number = 0;
   std::size_t i = 2;
-  // The first number names the key; modifiers may follow after a ';'.
+  // The first number names the key; modifiers may follow after a ';'. Any number of
+  // digits may come: the value stops growing past every key's number.
+  constexpr int kNoKeyNumber = 10000;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-    number = number * 10 + (bytes[i] - '0');
+    number = std::min(number * 10 + (bytes[i] - '0'), kNoKeyNumber);
     ++i;
   }
   while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;

@@ -188,7 +188,7 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   const std::uint32_t bytes =
       has_wav_header ? header.Get32(kWavDataLengthAt) : riff::ByteSize(file);  // may pass 2 GB
   record.DataWords = runtime::GuardedTrunc(static_cast<float>(bytes / 2.0));
-  record.TotalWords = record.HeaderWords + record.DataWords;
+  record.TotalWords = TotalWordsOf(record);
   runtime::GuardedClose(file);
   runtime::LastFileError = runtime::GuardedIoResult();
 

@@ -98,7 +98,7 @@ void ReadSig(SoundFileRecord& record, std::uint8_t /*with_description*/) {
   record.FormatTag = 1;
   record.HeaderWords = kSigHeaderSize / 2;
   record.DataWords = words - record.HeaderWords;
-  record.TotalWords = record.HeaderWords + record.DataWords;
+  record.TotalWords = TotalWordsOf(record);
   riff::ClearDescription(riff::CurrentDescription);
   if (SigDescriptionsEnabled) {
     ReadStored(file, kTitleAt, record.Title);

@@ -1,6 +1,8 @@
 #include "soundfile/sound_file.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 
 #include "riff/description.h"
@@ -23,6 +25,12 @@ constexpr std::uint8_t kDefaultRateDivisor = 1;
 constexpr std::uint16_t kDefaultChannels = 2;
 
 }  // namespace
+
+std::int32_t TotalWordsOf(const SoundFileRecord& record) {
+  const std::int64_t total = std::int64_t{record.HeaderWords} + record.DataWords;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      total, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 void FillSoundFileDefaults(SoundFileRecord& record, std::uint8_t type) {
   if (type != kSigDefaults && type != kWavDefaults) return;

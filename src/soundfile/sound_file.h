@@ -57,6 +57,10 @@ struct SoundFileRecord {
   std::array<std::int32_t, kCueTimeCount> CueTimes{};
 };
 
+// HeaderWords + DataWords, held at the largest count the field takes: a length field of a
+// damaged or 4 GB file must not overflow it.
+std::int32_t TotalWordsOf(const SoundFileRecord& record);
+
 // Whether SIG headers carry the description block; the program's start turns it off.
 extern bool SigDescriptionsEnabled;
 

@@ -134,7 +134,7 @@ void FillFromHeader(SoundFileRecord& record, const WavHeader& header, std::uint3
   record.HeaderWords = static_cast<std::int32_t>(data_position / 2);
   // The word count passes through single precision, as the stored format has it.
   record.DataWords = runtime::GuardedTrunc(static_cast<float>(data_length / 2.0));
-  record.TotalWords = record.HeaderWords + record.DataWords;
+  record.TotalWords = TotalWordsOf(record);
   record.StartWords = record.HeaderWords;
   record.BitRate = 1;
 }

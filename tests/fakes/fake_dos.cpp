@@ -63,6 +63,20 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name, bool aliases) const {
         if (dos == host::UpperAscii(out.last)) out.key = key;
     }
   }
+  // As a walk through the directories finds them: a name on the way that is not a
+  // directory is a missing path, even when a later ".." leaves it again.
+  std::vector<std::string> walked = path->absolute ? kRoot : current_.at(out.drive);
+  for (std::size_t i = 0; i + 1 < path->components.size() && !out.error; ++i) {
+    const std::string& component = path->components[i];
+    if (component == "." || (component == ".." && walked.empty())) continue;
+    if (component == "..") {
+      walked.pop_back();
+      continue;
+    }
+    walked.push_back(component);
+    const Node* node = Find(host::UpperAscii(host::FormatDosPath(out.drive, walked)));
+    if (!node || !node->directory) out.error = kErrorPathNotFound;
+  }
   return out;
 }
 
@@ -255,7 +269,7 @@ std::uint16_t FakeDos::Delete(std::string_view name) {
   if (Injects(Call::kDelete, code)) return code;
   const Resolved where = Resolve(name);
   if (where.error) return where.error;
-  Node* node = Find(where.key);
+  Node* node = where.components.empty() ? nullptr : Find(where.key);  // a root is no file
   if (!node) return kErrorFileNotFound;
   if (node->directory || (node->attributes & host::attr::kReadOnly)) return kErrorAccessDenied;
   Resize(*node, 0);
@@ -267,6 +281,14 @@ std::uint16_t FakeDos::FindFirst(std::string_view pattern, std::uint8_t attribut
                                  host::SearchRec& search) {
   log.push_back("FindFirst " + std::string(pattern) + " " + std::to_string(attributes));
   search = {};
+  // "." and ".." are never listed: only the directory they stand in must exist.
+  const std::optional<host::DosPath> parsed = host::ParseDosName(pattern);
+  if (parsed && !parsed->components.empty() &&
+      (parsed->components.back() == "." || parsed->components.back() == "..")) {
+    const std::string_view parent = pattern.substr(0, pattern.find_last_of("\\/:") + 1);
+    const std::uint16_t error = Resolve(std::string(parent) + "X").error;
+    return error ? error : kErrorNoMoreFiles;
+  }
   const Resolved where = Resolve(pattern);
   if (where.error) return where.error;
   if (where.components.empty()) return kErrorNoMoreFiles;
@@ -274,6 +296,10 @@ std::uint16_t FakeDos::FindFirst(std::string_view pattern, std::uint8_t attribut
     const Node& node = nodes_.at(key);
     if (!host::MatchesPattern(name, where.last)) continue;
     if (host::HasWildcards(where.last) && !host::HostNameMatchesPattern(node.name, where.last))
+      continue;
+    // Without wildcards the pattern is a name, which must be this entry's whole name.
+    if (!host::HasWildcards(where.last) && !host::SameNameIgnoringCase(name, where.last) &&
+        !host::SameNameIgnoringCase(node.name, where.last))
       continue;
     if (node.attributes & kSpecialEntries & ~attributes) continue;
     search.pending.push_back(

@@ -8,8 +8,9 @@
 namespace {
 
 TEST(DosNames, ParseDosName) {
+  using namespace std::string_view_literals;
   struct Row {
-    const char* name;
+    std::string_view name;
     bool ok;
     char drive;
     bool absolute;
@@ -26,6 +27,8 @@ TEST(DosNames, ParseDosName) {
       {"", false, 0, false, {}},
       {"CC:\\X", false, 0, false, {}},
       {"1:\\X", false, 0, false, {}},
+      {"C:\\A.MP2\0\\JUNK"sv, true, 'C', true, {"A.MP2"}},  // a name ends at its NUL
+      {"\0C:\\X"sv, false, 0, false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

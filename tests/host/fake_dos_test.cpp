@@ -54,6 +54,10 @@ TEST(FakeDos, ErrorCodes) {
       {"C:\\RO.TXT", host::Access::kReadWrite, host::kErrorAccessDenied},
       {"C:\\RO.TXT", host::Access::kRead, 0},
       {"C:\\DIR", host::Access::kRead, host::kErrorAccessDenied},
+      // Every name on the way is a directory that exists, also one a ".." leaves.
+      {"C:\\NODIR\\..\\RO.TXT", host::Access::kRead, host::kErrorPathNotFound},
+      {"C:\\RO.TXT\\X.TXT", host::Access::kRead, host::kErrorPathNotFound},
+      {"C:\\DIR\\..\\RO.TXT", host::Access::kRead, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -63,6 +67,7 @@ TEST(FakeDos, ErrorCodes) {
   int handle = -1;
   EXPECT_EQ(dos.Create("C:\\RO.TXT", handle), host::kErrorAccessDenied);
   EXPECT_EQ(dos.ChangeDirectory("C:\\NODIR"), host::kErrorPathNotFound);
+  EXPECT_EQ(dos.Delete("C:\\"), host::kErrorFileNotFound);  // a root is no file
   EXPECT_EQ(dos.Close(42), host::kErrorInvalidHandle);
 }
 

@@ -689,12 +689,11 @@ std::uint16_t LinuxDos::FindFirst(std::string_view pattern, std::uint8_t attribu
   search = {};
   std::optional<DosPath> parsed = ParseDosName(pattern);
   if (!parsed || pattern.size() > kLongestDosName) return kErrorPathNotFound;
-  if (parsed->components.empty()) return kErrorNoMoreFiles;
-  const std::string wanted = parsed->components.back();
-  parsed->components.pop_back();
-  if (wanted == "." || wanted == "..") return kErrorNoMoreFiles;
+  const std::string wanted = parsed->components.empty() ? "" : parsed->components.back();
+  if (!wanted.empty()) parsed->components.pop_back();
   const Resolved where = ResolvePath(*parsed, Purpose::kDirectory, false);
-  if (where.error) return where.error;
+  if (where.error) return where.error;  // a missing drive or path, whatever the last part
+  if (wanted.empty() || wanted == "." || wanted == "..") return kErrorNoMoreFiles;
   const std::string directory = HostPathOf(where.drive, where.components);
   if (!IsDirectory(directory)) return kErrorPathNotFound;
   DirectoryTable& table = Table(directory);

@@ -134,6 +134,13 @@ TEST_F(LinuxDosTest, MissingFileAndMissingPath) {
   EXPECT_EQ(dos.Delete("C:\\RADIO\\MISSING.MP2"), host::kErrorFileNotFound);
   EXPECT_EQ(dos.ChangeDirectory("C:\\RADIO\\NOPE"), host::kErrorPathNotFound);
   EXPECT_EQ(dos.ChangeDirectory("C:\\RADIO\\MP2\\SONG.MP2"), host::kErrorPathNotFound);
+  // A file on the way of a name is a missing path, as on DOS.
+  EXPECT_EQ(dos.Open("C:\\RADIO\\MP2\\SONG.MP2\\X", Access::kRead, handle),
+            host::kErrorPathNotFound);
+  EXPECT_EQ(dos.Create("C:\\RADIO\\MP2\\SONG.MP2\\X.WAV", handle), host::kErrorPathNotFound);
+  EXPECT_EQ(dos.Open(std::string_view("C:\\RADIO\\MP2\\SONG.MP2\0X", 23), Access::kRead, handle),
+            0);  // the name ends at its NUL
+  EXPECT_EQ(dos.Close(handle), 0);
   EXPECT_EQ(dos.CurrentDirectory(), "C:\\RADIO");
   EXPECT_EQ(dos.Close(77), host::kErrorInvalidHandle);
 }

@@ -50,6 +50,8 @@ TEST(TerminalKeyMapping, BytesAndSequencesGiveBiosCodes) {
       {"delete page down", "\x1b[3~\x1b[6~", {0x5300, 0x5100}},
       {"unfinished sequence", "\x1b[", {0x011B, 0x1A5B}},
       {"unknown sequence skipped", "\x1b[99~t", {0x1474}},
+      {"number past every key", "\x1b[2444444444~\x1b[99999999999999999999At", {0x4800, 0x1474}},
+      {"leading zeros", "\x1b[000000000000000000024~", {0x8600}},
       {"utf-8 skipped", "\xc5\x82t", {0x1474}},
       {"backspace and tab", "\x7f\t", {0x0E08, 0x0F09}},
       {"line feed is Enter", "\n", {0x1C0D}},
