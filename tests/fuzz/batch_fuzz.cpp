@@ -16,6 +16,7 @@
 #include "fakes/simple_fakes.h"
 #include "fuzz_machine.h"
 #include "fuzz_target.h"
+#include "host/decoder_protocol.h"
 #include "host/key_mapping.h"
 #include "riff_check.h"
 #include "runtime/file_layer.h"
@@ -39,18 +40,18 @@ class ScriptedLibrary {
     const bool scripted = !script_.Empty();
     const std::uint8_t b = script_.Byte();
     switch (a.command) {
-      case decoder::kFeedCommand: {
+      case host::Code(host::DecoderCommand::kFeed): {
         static constexpr std::uint16_t kResults[8] = {0, 0, 0, 0, 0, 14, 10, 17};
         if (!scripted || (b & 1) == 0) *a.available = 0;
         return kResults[b >> 5];
       }
-      case decoder::kFindFrameCommand: {
+      case host::Code(host::DecoderCommand::kFindFrame): {
         static constexpr std::uint16_t kResults[8] = {0, 0, 0, 3, 3, 3, 14, 15};
-        return scripted ? kResults[b >> 5] : decoder::kFindNeedsInput;
+        return scripted ? kResults[b >> 5] : host::Code(host::DecoderResult::kFindNeedsInput);
       }
-      case decoder::kDecodeFrameCommand: {
+      case host::Code(host::DecoderCommand::kDecodeFrame): {
         static constexpr std::uint16_t kResults[8] = {0, 0, 0, 0, 6, 6, 14, 16};
-        if (!scripted) return decoder::kDecodeNeedsInput;
+        if (!scripted) return host::Code(host::DecoderResult::kDecodeNeedsInput);
         if (kResults[b >> 5] != 0) return kResults[b >> 5];
         // Whole samples, sometimes more than offered: the batch must keep to its buffer.
         const auto claimed = static_cast<std::uint16_t>((script_.U16() % 9300) & ~1u);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "fakes/fake_dos.h"
+#include "fakes/fake_machine.h"
 #include "fakes/simple_fakes.h"
 #include "fuzz_target.h"
 #include "host/linux/linux_dos.h"
@@ -63,6 +64,7 @@ std::unique_ptr<host::Machine> MakeMachine(DosKind kind) {
   machine->pic = std::make_unique<fakes::FakePic>();
   machine->clock = std::make_unique<fakes::FakeClock>();
   machine->console = std::make_unique<fakes::FakeConsole>();
+  machine->session = std::make_unique<fakes::FakeSession>(*machine);
   return machine;
 }
 
