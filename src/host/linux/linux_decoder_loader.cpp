@@ -10,22 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "host/linux/posix_io.h"
 #include "host/machine.h"
 
 namespace host {
 
 namespace {
-
-// Writes the whole image; POSIX may move fewer bytes than asked per call.
-bool WriteAll(int fd, const unsigned char* bytes, std::uint32_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::uint32_t>(n);
-  }
-  return true;
-}
 
 // The dynamic loader maps segments straight from the file: a segment reaching past the
 // end of a cut image would fault when first touched, so every one must be held whole.
@@ -59,7 +49,8 @@ class LinuxDecoderLoader : public DecoderLoader {
     const int fd = memfd_create("DAZ_ADE2.BIN", MFD_CLOEXEC);
     if (fd < 0) return false;
     void* library = nullptr;
-    if (WriteAll(fd, static_cast<const unsigned char*>(image), size))
+    std::size_t written = 0;
+    if (WriteAll(fd, image, size, 0, written))
       library = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
     close(fd);  // the loaded object keeps its own mapping
     if (library == nullptr) return false;

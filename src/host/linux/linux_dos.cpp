@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "host/dos_names.h"
+#include "host/linux/posix_io.h"
 
 namespace host {
 
@@ -121,35 +122,6 @@ std::uint64_t MemAvailableBytes() {
   const std::uint64_t mapped = mapped_pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   const std::uint64_t room = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
   return std::min(machine, room);
-}
-
-// pwrite until everything is written; false with errno set on a failure or a full disk.
-bool WriteAll(int fd, const char* data, std::size_t count, std::uint64_t offset,
-              std::size_t& written) {
-  written = 0;
-  while (written < count) {
-    const ssize_t n = pwrite(fd, data + written, count - written, offset + written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// pread until `count` bytes or the end of the file; -1 with errno on a failure.
-ssize_t ReadAll(int fd, char* data, std::size_t count, std::uint64_t offset) {
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = pread(fd, data + got, count - got, offset + got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
 }
 
 }  // namespace
