@@ -365,7 +365,7 @@ bool LinuxDos::Flush(OpenFile& file) {
   if (file.dirty_end == file.dirty_begin) return true;
   std::size_t written = 0;
   const bool ok =
-      WriteAll(file.fd, file.buffer.data() + file.dirty_begin, file.dirty_end - file.dirty_begin,
+      WriteAll(file.fd, file.buffer.get() + file.dirty_begin, file.dirty_end - file.dirty_begin,
                file.start + file.dirty_begin, written);
   file.generation = ++Generation(file);
   file.dirty_begin = file.dirty_end = 0;
@@ -394,7 +394,7 @@ std::uint16_t LinuxDos::Attach(int fd, Access access, const struct stat& st, int
   file.fd = fd;
   file.access = access;
   file.inode = {st.st_dev, st.st_ino};
-  file.buffer.resize(kBufferSize);
+  file.buffer.reset(new char[kBufferSize]);
   file.generation = Generation(file);
   return 0;
 }
@@ -518,7 +518,7 @@ std::uint16_t LinuxDos::ReadBuffered(OpenFile& file, char* out, std::uint32_t co
     if (position >= file.start && position < file.start + file.length) {
       const std::size_t offset = position - file.start;
       const std::size_t n = std::min<std::size_t>(count - done, file.length - offset);
-      std::memcpy(out + done, file.buffer.data() + offset, n);
+      std::memcpy(out + done, file.buffer.get() + offset, n);
       done += static_cast<std::uint32_t>(n);
       file.position += n;
       continue;
@@ -527,7 +527,7 @@ std::uint16_t LinuxDos::ReadBuffered(OpenFile& file, char* out, std::uint32_t co
     const std::size_t remaining = count - done;
     const bool direct = remaining >= kBufferSize;
     const ssize_t n = direct ? ReadAll(file.fd, out + done, remaining, position)
-                             : ReadAll(file.fd, file.buffer.data(), kBufferSize, position);
+                             : ReadAll(file.fd, file.buffer.get(), kBufferSize, position);
     if (n < 0) return ErrnoToDos(errno);
     if (direct) {
       done += static_cast<std::uint32_t>(n);
@@ -570,7 +570,7 @@ std::uint16_t LinuxDos::WriteBuffered(OpenFile& file, const char* in, std::uint3
     Drop(file);
   }
   const std::size_t offset = position - file.start;
-  std::memcpy(file.buffer.data() + offset, in, count);
+  std::memcpy(file.buffer.get() + offset, in, count);
   const bool clean = file.dirty_end == file.dirty_begin;
   file.dirty_begin = clean ? offset : std::min(file.dirty_begin, offset);
   file.dirty_end = clean ? offset + count : std::max<std::size_t>(file.dirty_end, offset + count);

@@ -123,7 +123,10 @@ class LinuxDos : public Dos {
     Access access = Access::kRead;
     std::pair<dev_t, ino_t> inode;
     std::uint64_t position = 0;
-    std::vector<char> buffer;  // a window of the file: [start, start + length)
+    // A window of the file: [start, start + length). Left uninitialized: only the bytes
+    // read or written into it are ever used, and zeroing 64 KiB per open costs more than
+    // a short file's whole transfer.
+    std::unique_ptr<char[]> buffer;
     std::uint64_t start = 0;
     std::size_t length = 0;       // valid bytes (read from the file or written)
     std::size_t dirty_begin = 0;  // written but not yet flushed: [dirty_begin, dirty_end)
