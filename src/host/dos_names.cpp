@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "host/dos.h"
+
 namespace host {
 
 namespace {
@@ -76,19 +78,55 @@ std::optional<DosPath> ParseDosName(std::string_view name) {
   return path;
 }
 
+namespace {
+
+// Applies `path` to `directory` up to a ".." that would leave the root; how many
+// components that took.
+std::size_t ApplyComponents(std::vector<std::string>& directory,
+                            const std::vector<std::string>& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const std::string& component = path[i];
+    if (component == ".") continue;
+    if (component == "..") {
+      if (directory.empty()) return i;
+      directory.pop_back();
+      continue;
+    }
+    directory.push_back(component);
+  }
+  return path.size();
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> ResolveComponents(const std::vector<std::string>& base,
                                                           const std::vector<std::string>& path) {
   std::vector<std::string> out = base;
-  for (const std::string& component : path) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (out.empty()) return std::nullopt;
-      out.pop_back();
-      continue;
-    }
-    out.push_back(component);
-  }
+  if (ApplyComponents(out, path) < path.size()) return std::nullopt;
   return out;
+}
+
+DosWalk PlanDosWalk(std::string_view name, char current_drive,
+                    const std::map<char, std::vector<std::string>>& current, bool search) {
+  DosWalk walk;
+  std::optional<DosPath> path = ParseDosName(name);
+  walk.drive = path && path->drive ? path->drive : current_drive;
+  const auto directory = current.find(walk.drive);
+  if (!path || name.size() > kLongestDosName || directory == current.end()) {
+    walk.error = kErrorPathNotFound;
+    return walk;
+  }
+  if (!path->components.empty()) walk.last = path->components.back();
+  if (search && !path->components.empty()) path->components.pop_back();
+  if (!path->absolute) walk.start = directory->second;
+  walk.components = walk.start;
+  walk.steps = std::move(path->components);
+  const std::size_t applied = ApplyComponents(walk.components, walk.steps);
+  if (applied < walk.steps.size()) {
+    walk.error = kErrorPathNotFound;
+    walk.steps.resize(applied);
+  }
+  return walk;
 }
 
 std::string FormatDosPath(char drive, const std::vector<std::string>& components) {

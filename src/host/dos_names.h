@@ -3,6 +3,8 @@
 // the DOS wildcard match. Nothing here touches a file system.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,25 @@ std::optional<DosPath> ParseDosName(std::string_view name);
 // starts at the root, "." stays, ".." goes up. nullopt when ".." would leave the root.
 std::optional<std::vector<std::string>> ResolveComponents(const std::vector<std::string>& base,
                                                           const std::vector<std::string>& path);
+
+// A DOS name taken against the current directories, before any entry is looked up: the
+// part of resolving a name that is the same on every file system.
+struct DosWalk {
+  // 3 (path not found) for a name that is none or is too long, a drive that does not
+  // exist, or a ".." that would leave the root.
+  std::uint16_t error = 0;
+  char drive = 0;                       // the upper-case letter, the current drive if none
+  std::vector<std::string> start;       // the root, or the drive's current directory
+  std::vector<std::string> steps;       // the components to walk, "." and ".." among them;
+                                        // with a ".." above the root, those before it
+  std::vector<std::string> components;  // `start` with the steps applied
+  std::string last;                     // the last component as given, empty for none
+};
+
+// `current`: each drive's current directory (the drives that exist). `search`: the last
+// component is a name to look for in the directory the others lead to, not a step.
+DosWalk PlanDosWalk(std::string_view name, char current_drive,
+                    const std::map<char, std::vector<std::string>>& current, bool search = false);
 
 // "C:\" for the root, else "C:\A\B".
 std::string FormatDosPath(char drive, const std::vector<std::string>& components);

@@ -37,24 +37,17 @@ FakeDos::~FakeDos() {
 
 FakeDos::Resolved FakeDos::Resolve(std::string_view name, bool aliases) const {
   Resolved out;
-  const std::optional<host::DosPath> path = host::ParseDosName(name);
-  out.drive = path && path->drive ? path->drive : current_drive_;
-  if (!path || !current_.contains(out.drive) || name.size() > host::kLongestDosName) {
-    out.error = kErrorPathNotFound;
+  const host::DosWalk walk = host::PlanDosWalk(name, current_drive_, current_);
+  out.drive = walk.drive;
+  if (walk.error) {
+    out.error = walk.error;
     return out;
   }
-  static const std::vector<std::string> kRoot;
-  const auto components =
-      host::ResolveComponents(path->absolute ? kRoot : current_.at(out.drive), path->components);
-  if (!components) {
-    out.error = kErrorPathNotFound;
-    return out;
-  }
-  out.components = *components;
+  out.components = walk.components;
   out.key = host::UpperAscii(host::FormatDosPath(out.drive, out.components));
   if (!out.components.empty()) {
     // A bare drive ("C:") names its current directory but gives no name to search for.
-    out.last = path->components.empty() ? std::string() : path->components.back();
+    out.last = walk.last;
     const Node* parent = Find(ParentKey(out.key));
     if (!parent || !parent->directory) out.error = kErrorPathNotFound;
     // A long name's alias names it, except for a create, which makes the name given.
@@ -65,10 +58,10 @@ FakeDos::Resolved FakeDos::Resolve(std::string_view name, bool aliases) const {
   }
   // As a walk through the directories finds them: a name on the way that is not a
   // directory is a missing path, even when a later ".." leaves it again.
-  std::vector<std::string> walked = path->absolute ? kRoot : current_.at(out.drive);
-  for (std::size_t i = 0; i + 1 < path->components.size() && !out.error; ++i) {
-    const std::string& component = path->components[i];
-    if (component == "." || (component == ".." && walked.empty())) continue;
+  std::vector<std::string> walked = walk.start;
+  for (std::size_t i = 0; i + 1 < walk.steps.size() && !out.error; ++i) {
+    const std::string& component = walk.steps[i];
+    if (component == ".") continue;
     if (component == "..") {
       walked.pop_back();
       continue;

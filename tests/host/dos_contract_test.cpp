@@ -185,6 +185,26 @@ const Row kRows[] = {
      },
      "0 C:\\RADIO\\MP2\\SUB 0 C:\\RADIO"},
     {"change to the root", [](host::Dos& d) { return Change(d, "C:\\"); }, "0 C:\\"},
+    {"change to above the root", [](host::Dos& d) { return Change(d, "C:\\.."); }, "3 C:\\RADIO"},
+    {"open through . and ..",
+     [](host::Dos& d) { return OpenCode(d, "MP2\\.\\..\\.\\MP2\\SONG.MP2", Access::kRead); }, "0"},
+    {"open up to the root and above it",
+     [](host::Dos& d) {
+       return OpenCode(d, "..\\RADIO\\RO.TXT", Access::kRead) + " " +
+              OpenCode(d, "..\\..\\RADIO\\RO.TXT", Access::kRead) + " " +
+              OpenCode(d, "C:\\..\\RADIO\\RO.TXT", Access::kRead);
+     },
+     "0 3 3"},
+    {"a missing directory left again by ..",
+     [](host::Dos& d) { return OpenCode(d, "NOPE\\..\\RO.TXT", Access::kRead); }, "3"},
+    {"search for . and ..",
+     [](host::Dos& d) {
+       return Search(d, "MP2\\..", host::attr::kAnyFile) + " " +
+              Search(d, "C:\\..", host::attr::kAnyFile) + " " +
+              Search(d, "..\\..\\*.*", host::attr::kAnyFile) + " " +
+              Search(d, "MP2\\.\\..\\MP2\\*.MP2", 0);
+     },
+     "18 18 3 0 SONG.MP2"},
     {"change to a missing directory", [](host::Dos& d) { return Change(d, "NOPE"); },
      "3 C:\\RADIO"},
     {"change to a file", [](host::Dos& d) { return Change(d, "MP2\\SONG.MP2"); }, "3 C:\\RADIO"},

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+
+#include "host/dos.h"
 
 namespace {
 
@@ -38,6 +41,55 @@ TEST(DosNames, ParseDosName) {
     EXPECT_EQ(path->drive, row.drive);
     EXPECT_EQ(path->absolute, row.absolute);
     EXPECT_EQ(path->components, row.components);
+  }
+}
+
+TEST(DosNames, PlanDosWalk) {
+  using V = std::vector<std::string>;
+  const std::map<char, V> current{{'C', {"RADIO", "MP2"}}, {'D', {}}};
+  struct Row {
+    std::string name;
+    bool search;
+    std::uint16_t error;
+    char drive;
+    V start, steps, components;
+    std::string last;
+  };
+  const std::string too_long(host::kLongestDosName + 1, 'L');
+  const Row rows[] = {
+      {"SONG.MP2",
+       false,
+       0,
+       'C',
+       {"RADIO", "MP2"},
+       {"SONG.MP2"},
+       {"RADIO", "MP2", "SONG.MP2"},
+       "SONG.MP2"},
+      {"d:\\A\\.\\..\\B", false, 0, 'D', {}, {"A", ".", "..", "B"}, {"B"}, "B"},
+      {"..\\..\\X", false, 0, 'C', {"RADIO", "MP2"}, {"..", "..", "X"}, {"X"}, "X"},
+      // A ".." above the root: the steps before it, still walked for their own errors.
+      {"A\\..\\..\\..\\..\\X", false, 3, 'C', {"RADIO", "MP2"}, {"A", "..", "..", ".."}, {}, "X"},
+      {"C:\\..", false, 3, 'C', {}, {}, {}, ".."},
+      {"C:\\..", true, 0, 'C', {}, {}, {}, ".."},
+      {"C:", false, 0, 'C', {"RADIO", "MP2"}, {}, {"RADIO", "MP2"}, ""},
+      {"..\\*.MP2", true, 0, 'C', {"RADIO", "MP2"}, {".."}, {"RADIO"}, "*.MP2"},
+      {"Q:\\X", false, 3, 'Q', {}, {}, {}, ""},
+      {"1:X", false, 3, 'C', {}, {}, {}, ""},
+      {"", false, 3, 'C', {}, {}, {}, ""},
+      {too_long, false, 3, 'C', {}, {}, {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name.substr(0, 40));
+    const host::DosWalk walk = host::PlanDosWalk(row.name, 'C', current, row.search);
+    EXPECT_EQ(walk.error, row.error);
+    EXPECT_EQ(walk.drive, row.drive);
+    if (row.error && row.steps.empty() && row.last.empty()) continue;
+    EXPECT_EQ(walk.start, row.start);
+    EXPECT_EQ(walk.steps, row.steps);
+    if (!row.error) {
+      EXPECT_EQ(walk.components, row.components);
+    }
+    EXPECT_EQ(walk.last, row.last);
   }
 }
 

@@ -280,37 +280,25 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
 }
 
 LinuxDos::Resolved LinuxDos::Resolve(std::string_view name, Purpose purpose, bool fresh) {
-  const std::optional<DosPath> path = ParseDosName(name);
-  if (!path || name.size() > kLongestDosName) {
-    Resolved out;
-    out.error = kErrorPathNotFound;
-    return out;
-  }
-  return ResolvePath(*path, purpose, fresh);
+  return ResolvePath(PlanDosWalk(name, current_drive_, current_), purpose, fresh);
 }
 
 // `fresh`: every directory on the way is compared with the host first, for a retry after
 // the host said that a name the tables hold is gone.
-LinuxDos::Resolved LinuxDos::ResolvePath(const DosPath& path, Purpose purpose, bool fresh) {
+LinuxDos::Resolved LinuxDos::ResolvePath(const DosWalk& walk, Purpose purpose, bool fresh) {
   Resolved out;
-  out.drive = path.drive ? path.drive : current_drive_;
-  if (!drives_.contains(out.drive)) {
-    out.error = kErrorPathNotFound;
-    return out;
-  }
-  if (!path.absolute) out.components = current_.at(out.drive);
-  out.exists = true;
-  for (std::size_t i = 0; i < path.components.size(); ++i) {
-    const std::string& component = path.components[i];
+  out.drive = walk.drive;
+  out.components = walk.start;
+  out.exists = walk.error == 0;
+  for (std::size_t i = 0; i < walk.steps.size(); ++i) {
+    const std::string& component = walk.steps[i];
     out.table = nullptr;
     if (component == ".") continue;
     if (component == "..") {
-      if (out.components.empty()) out.error = kErrorPathNotFound;
-      if (out.error) return out;
       out.components.pop_back();
       continue;
     }
-    const bool last = i + 1 == path.components.size();
+    const bool last = i + 1 == walk.steps.size() && !walk.error;
     const Purpose wanted = last ? purpose : Purpose::kDirectory;
     DirectoryTable& table = Table(HostPathOf(out.drive, out.components));
     if (fresh) table.Refresh();
@@ -328,6 +316,10 @@ LinuxDos::Resolved LinuxDos::ResolvePath(const DosPath& path, Purpose purpose, b
     out.components.push_back(match.host);
     out.table = &table;
     out.dos = UpperAscii(component);
+  }
+  if (walk.error) {
+    out.error = walk.error;  // no name, no such drive, or a ".." above the root
+    out.table = nullptr;
   }
   return out;
 }
@@ -659,12 +651,10 @@ std::uint16_t LinuxDos::FindFirst(std::string_view pattern, std::uint8_t attribu
                                   SearchRec& search) {
   FlushAll();  // sizes as the program's own writes left them
   search = {};
-  std::optional<DosPath> parsed = ParseDosName(pattern);
-  if (!parsed || pattern.size() > kLongestDosName) return kErrorPathNotFound;
-  const std::string wanted = parsed->components.empty() ? "" : parsed->components.back();
-  if (!wanted.empty()) parsed->components.pop_back();
-  const Resolved where = ResolvePath(*parsed, Purpose::kDirectory, false);
+  const DosWalk walk = PlanDosWalk(pattern, current_drive_, current_, true);
+  const Resolved where = ResolvePath(walk, Purpose::kDirectory, false);
   if (where.error) return where.error;  // a missing drive or path, whatever the last part
+  const std::string& wanted = walk.last;
   if (wanted.empty() || wanted == "." || wanted == "..") return kErrorNoMoreFiles;
   const std::string directory = HostPathOf(where.drive, where.components);
   if (!IsDirectory(directory)) return kErrorPathNotFound;

@@ -111,7 +111,7 @@ class LinuxDos : public Dos {
   };
 
   Resolved Resolve(std::string_view name, Purpose purpose, bool fresh = false);
-  Resolved ResolvePath(const DosPath& path, Purpose purpose, bool fresh);
+  Resolved ResolvePath(const DosWalk& walk, Purpose purpose, bool fresh);
   DirectoryTable& Table(const std::string& host_directory);
   Match LookUp(DirectoryTable& table, const std::string& component, Purpose purpose);
   Match Give(DirectoryTable::Entry& entry, Purpose purpose);
