@@ -137,31 +137,7 @@ void FaultAgain(std::uint16_t) {
   Fault("memory");
 }
 
-TEST(RunTimeSignals, FaultsReachTheReportWithTheRunTimeNumberAndExitCodeZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const struct {
-    const char* fault;
-    host::RunTimeErrorReport report;
-    const char* output;
-  } rows[] = {
-      {"divide", WriteNumber, "number 200"},
-      {"memory", WriteNumber, "number 216"},
-      {"divide", FaultAgain, "a second run-time error"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.fault);
-    EXPECT_EXIT(
-        {
-          host::CatchRunTimeSignals(row.report);
-          Fault(row.fault);
-          std::_Exit(3);  // the fault did not happen
-        },
-        ::testing::ExitedWithCode(0), row.output);
-  }
-}
-
-// Inside a guarded run the handler only jumps back to the guard: the report runs on the
-// program's stack, outside the signal; a fault in the report still ends at once.
+// Where the report runs: on the handler's stack or the program's.
 void WriteNumberAndPlace(std::uint16_t number) {
   stack_t stack{};
   sigaltstack(nullptr, &stack);
@@ -176,24 +152,34 @@ void FaultGuarded() {
   Fault(guarded_fault);
 }
 
-TEST(RunTimeSignals, InAGuardedRunTheReportRunsOutsideTheHandler) {
+// Outside a guarded run the report is written in the handler; inside one the handler
+// only jumps back to the guard, so the report runs on the program's stack; a fault in the
+// report still ends at once.
+TEST(RunTimeSignals, FaultsReachTheReportWithTheRunTimeNumberAndExitCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* fault;
+    bool guarded;
     host::RunTimeErrorReport report;
     const char* output;
   } rows[] = {
-      {"divide", WriteNumberAndPlace, "number 200 outside"},
-      {"memory", WriteNumberAndPlace, "number 216 outside"},
-      {"divide", FaultAgain, "a second run-time error"},
+      {"divide", false, WriteNumber, "number 200"},
+      {"memory", false, WriteNumber, "number 216"},
+      {"divide", false, FaultAgain, "a second run-time error"},
+      {"divide", true, WriteNumberAndPlace, "number 200 outside"},
+      {"memory", true, WriteNumberAndPlace, "number 216 outside"},
+      {"divide", true, FaultAgain, "a second run-time error"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.fault);
+    SCOPED_TRACE(std::string(row.fault) + (row.guarded ? ", guarded" : ""));
     EXPECT_EXIT(
         {
           host::CatchRunTimeSignals(row.report);
           guarded_fault = row.fault;
-          host::RunGuarded(FaultGuarded);
+          if (row.guarded)
+            host::RunGuarded(FaultGuarded);
+          else
+            Fault(row.fault);
           std::_Exit(3);  // the fault did not happen
         },
         ::testing::ExitedWithCode(0), row.output);

@@ -5,12 +5,14 @@
 #include <cctype>
 #include <sstream>
 
+#include "process_watch.h"
 #include "program_run.h"
 
 namespace {
 
 using e2e::Drive;
 using e2e::RunResult;
+using e2e::TerminalSettings;
 
 const std::string kIni = "[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\nCzyOpusc=1\r\n";
 const std::string kApology = "Przepraszamy, nie ma obsługi tego błędu w obecnej wersji programu";
@@ -32,19 +34,6 @@ void ExpectStartupLines(const std::vector<std::string>& log, std::size_t at) {
   EXPECT_TRUE(IsFreeMemoryLine(log[at])) << log[at];
   EXPECT_EQ(log[at + 1], "Rozdzielczosc ekranu:  640x480");
   EXPECT_EQ(log[at + 2], "Myszka: nie ma, przyciskow: 0");
-}
-
-// The lines of `stty -g`: colon-separated hexadecimal fields.
-std::vector<std::string> TerminalSettings(const std::string& output) {
-  std::vector<std::string> found;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (std::count(line.begin(), line.end(), ':') >= 10 &&
-        std::all_of(line.begin(), line.end(), [](char c) { return c == ':' || isxdigit(c); }))
-      found.push_back(line);
-  }
-  return found;
 }
 
 TEST(BootLog, FirstRunCreatesItAndTheSecondAppends) {
