@@ -197,6 +197,12 @@ const Row kRows[] = {
      "0 3 3"},
     {"a missing directory left again by ..",
      [](host::Dos& d) { return OpenCode(d, "NOPE\\..\\RO.TXT", Access::kRead); }, "3"},
+    {". and .. below a file",
+     [](host::Dos& d) {
+       return OpenCode(d, "RO.TXT\\.", Access::kRead) + " " +
+              OpenCode(d, "RO.TXT\\..\\RO.TXT", Access::kRead);
+     },
+     "3 3"},
     {"search for . and ..",
      [](host::Dos& d) {
        return Search(d, "MP2\\..", host::attr::kAnyFile) + " " +

@@ -293,9 +293,13 @@ LinuxDos::Resolved LinuxDos::ResolvePath(const DosWalk& walk, Purpose purpose, b
   for (std::size_t i = 0; i < walk.steps.size(); ++i) {
     const std::string& component = walk.steps[i];
     out.table = nullptr;
-    if (component == ".") continue;
-    if (component == "..") {
-      out.components.pop_back();
+    if (component == "." || component == "..") {
+      // Below a file even "." and ".." are a missing path, as any name below a file is.
+      if (!Table(HostPathOf(out.drive, out.components)).IsDirectory()) {
+        out.error = kErrorPathNotFound;
+        return out;
+      }
+      if (component == "..") out.components.pop_back();
       continue;
     }
     const bool last = i + 1 == walk.steps.size() && !walk.error;
