@@ -73,6 +73,16 @@ struct ToyLibrary {
   }
 };
 
+// The machine's decoder library answers as `toy` does.
+void InstallToyLibrary(host::Machine& machine, ToyLibrary& toy) {
+  auto loader = std::make_unique<fakes::FakeDecoderLoader>();
+  fakes::FakeDecoderLoader& library = *loader;
+  machine.decoder_loader = std::move(loader);
+  library.answer = [&toy, &library](const host::DecoderArguments& a) {
+    return toy.Answer(library, a);
+  };
+}
+
 // Bytes the WAV's default description takes behind its audio data.
 std::uint32_t DefaultListSize() {
   riff::DescriptionRecord description;
@@ -275,11 +285,8 @@ TEST_F(BatchTest, FileThatCannotBeWrittenIsReportedAndNotCounted) {
     fakes::FakeMachine fake;
     const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
     (void)screen;
-    auto loader = std::make_unique<fakes::FakeDecoderLoader>();
-    fakes::FakeDecoderLoader& library = *loader;
-    fake.machine().decoder_loader = std::move(loader);
     ToyLibrary toy;
-    library.answer = [&](const host::DecoderArguments& a) { return toy.Answer(library, a); };
+    InstallToyLibrary(fake.machine(), toy);
     fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
     fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
     fake.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(300));
@@ -359,11 +366,8 @@ TEST(BatchAtTheRiffLimit, WavEndsAtTheLastWholeFrameThatFits) {
   fake.machine().dos = std::move(owned);
   const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
   (void)screen;
-  auto loader = std::make_unique<fakes::FakeDecoderLoader>();
-  fakes::FakeDecoderLoader& library = *loader;
-  fake.machine().decoder_loader = std::move(loader);
   ToyLibrary toy;
-  library.answer = [&](const host::DecoderArguments& a) { return toy.Answer(library, a); };
+  InstallToyLibrary(fake.machine(), toy);
   dos.AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
   dos.AddFile("C:\\MP2\\BIG.MP2", Mp2Bytes(3000));
   dos.AddDirectory("C:\\WAV");
