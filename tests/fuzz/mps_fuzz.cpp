@@ -51,15 +51,9 @@ void RoundTrip(fuzz::Reader& reader) {
       fuzz::DescriptionFrom(reader, [](std::string_view) { return true; });
 
   fuzz::FuzzMachine machine(fuzz::DosKind::kFake);
-  soundfile::CreateSoundFile(record);
-  int handle = -1;
-  std::uint32_t done = 0;
-  host::dos().Open("C:\\B.MPS", host::Access::kReadWrite, handle);
-  host::dos().Seek(handle, soundfile::kWavHeaderSize);
-  host::dos().Write(handle, stream.data(), static_cast<std::uint32_t>(stream.size() & ~1u), done);
-  host::dos().Close(handle);
-  riff::CurrentDescription = description;
-  soundfile::CompleteSoundFile(record);
+  fuzz::CreateWithAudio(record, "C:\\B.MPS", soundfile::kWavHeaderSize,
+                        std::string_view(stream).substr(0, stream.size() & ~std::size_t{1}),
+                        description);
   Expect(runtime::LastFileError == 0, "an MPS file could not be completed");
 
   soundfile::SoundFileRecord read;

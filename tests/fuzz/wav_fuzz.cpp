@@ -50,15 +50,7 @@ void RoundTrip(fuzz::Reader& reader) {
       fuzz::DescriptionFrom(reader, [](std::string_view) { return true; });
 
   fuzz::FuzzMachine machine(fuzz::DosKind::kFake);
-  soundfile::CreateSoundFile(record);
-  int handle = -1;
-  std::uint32_t done = 0;
-  host::dos().Open("C:\\B.WAV", host::Access::kReadWrite, handle);
-  host::dos().Seek(handle, 44);
-  host::dos().Write(handle, pcm.data(), static_cast<std::uint32_t>(pcm.size()), done);
-  host::dos().Close(handle);
-  riff::CurrentDescription = description;
-  soundfile::CompleteSoundFile(record);
+  fuzz::CreateWithAudio(record, "C:\\B.WAV", 44, pcm, description);
   Expect(runtime::LastFileError == 0, "a WAV could not be completed");
   const std::string problem = fuzz::WavProblem(machine.Bytes("C:\\B.WAV"));
   Expect(problem.empty(), "a completed WAV is ill-formed: " + problem);
