@@ -21,6 +21,7 @@
 #include "host/emulation/framebuffer.h"
 #include "host/emulation/xms_memory.h"
 #include "host/linux/linux_console.h"
+#include "host/linux/linux_machine.h"
 #include "host/linux/sdl_window.h"
 #include "host/linux/terminal_keys.h"
 #include "host/machine.h"
