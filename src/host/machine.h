@@ -9,6 +9,7 @@
 #include "host/console.h"
 #include "host/decoder_loader.h"
 #include "host/dos.h"
+#include "host/file_report.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/pic.h"
@@ -34,6 +35,7 @@ struct Machine {
   std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
   std::unique_ptr<Speaker> speaker;
   std::unique_ptr<DecoderLoader> decoder_loader;
+  std::unique_ptr<FileReport> file_report;  // null: no report was asked for
   // Last: it may lean on the services above, so it goes first.
   std::unique_ptr<Session> session;
 };
@@ -52,6 +54,7 @@ XmsDriver* xms();      // may be null
 Vectors& vectors();
 Speaker& speaker();
 DecoderLoader& decoder_loader();
+FileReport* file_report();  // may be null
 Session& session();
 
 // Replaces the machine in use and gives back the previous one.
@@ -91,6 +94,9 @@ class ScopedMachine {
 void AddLinuxSystemServices(Machine& machine, int argc, char** argv);
 void AddLinuxScreenServices(Machine& machine);
 void AddLinuxDecoderLoader(Machine& machine);
+// The report ZARYSEK_REPORT names (linux/linux_file_report.cpp), over the machine's Dos
+// for the host paths; none when the variable is unset or empty.
+void AddLinuxFileReport(Machine& machine);
 
 // The process's outside stops (linux/linux_run_time_errors.cpp, beside the other
 // signals): SIGINT, SIGTERM and SIGHUP raise the operator's stop; SIGPIPE is ignored, so
