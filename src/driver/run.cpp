@@ -11,7 +11,7 @@
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
 #include "runtime/xms.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/sig.h"
 #include "ui/graphics.h"
 #include "ui/input.h"
 #include "ui/message_box.h"
