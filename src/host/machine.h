@@ -9,6 +9,7 @@
 #include "host/console.h"
 #include "host/decoder_loader.h"
 #include "host/dos.h"
+#include "host/file_report.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/pic.h"
@@ -34,6 +35,7 @@ struct Machine {
   std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
   std::unique_ptr<Speaker> speaker;
   std::unique_ptr<DecoderLoader> decoder_loader;
+  std::unique_ptr<FileReport> file_report;  // null: no report was asked for
   // Last: it may lean on the services above, so it goes first.
   std::unique_ptr<Session> session;
 };
@@ -52,6 +54,7 @@ XmsDriver* xms();      // may be null
 Vectors& vectors();
 Speaker& speaker();
 DecoderLoader& decoder_loader();
+FileReport* file_report();  // may be null
 Session& session();
 
 // Replaces the machine in use and gives back the previous one.

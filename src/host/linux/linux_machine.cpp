@@ -7,6 +7,7 @@ std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
   AddLinuxSystemServices(*machine, argc, argv);
   AddLinuxScreenServices(*machine);
   AddLinuxDecoderLoader(*machine);
+  AddLinuxFileReport(*machine);
   CatchOperatorStopSignals();
   return machine;
 }

@@ -15,6 +15,9 @@ namespace host {
 void AddLinuxSystemServices(Machine& machine, int argc, char** argv);
 void AddLinuxScreenServices(Machine& machine);
 void AddLinuxDecoderLoader(Machine& machine);
+// The report ZARYSEK_REPORT names (linux_file_report.cpp), over the machine's Dos
+// for the host paths; none when the variable is unset or empty.
+void AddLinuxFileReport(Machine& machine);
 
 // The process's outside stops (linux_run_time_errors.cpp, beside the other
 // signals): SIGINT, SIGTERM and SIGHUP raise the operator's stop; SIGPIPE is ignored, so
