@@ -25,6 +25,10 @@ INI file:
   KatZbWAV=DIR           directory for the .WAV and .OBW files (default: the same)
   CzyKasowanieWAV=1      delete each WAV once its envelope is written
   CzyOpusc=1             no closing summary dialog
+  CzyOpisZrodla=1        the source's description (.DAT, LIST INFO, bext) into
+                         the WAV's LIST INFO instead of the default one
+  CzyPomiarGlosnosci=1   EBU R 128 loudness of each file (LUFS, LU, dBTP) in the
+                         report and the mirror
   A directory of PROGRAM, or one that does not exist, is the start-up directory.
 
 Files:
@@ -43,7 +47,8 @@ Environment:
   ZARYSEK_MIRROR=1             the screen's texts on standard error
   ZARYSEK_XMS_KB=N             kilobytes of extended memory (default 16384, 0: none)
   ZARYSEK_REPORT=FILE          one tab-separated line per source file handled
-                               (source, wav, obw, status, seconds, code, message)
+                               (source, wav, obw, status, seconds, code, message,
+                               lufs, lra, true_peak)
   ZARYSEK_KEYS=none            standard input is never read (for while-read loops)
 
 See zarysek(1) for more.
