@@ -137,8 +137,38 @@ std::uint16_t NamedKeyCode(SDL_Scancode scancode) {
   }
 }
 
+// The numeric keypad: with Num Lock its characters, without it the digits and the point
+// are the cursor keys they are marked with.
+std::uint16_t KeypadCode(const SDL_Keysym& key) {
+  constexpr std::uint16_t kWithoutNumLock[] = {kKeyEnd,   kKeyDown, kKeyPageDown, kKeyLeft,  0,
+                                               kKeyRight, kKeyHome, kKeyUp,       kKeyPageUp};
+  const SDL_Scancode scancode = key.scancode;
+  const bool num_lock = (key.mod & KMOD_NUM) != 0;
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
+    const int digit = 1 + (scancode - SDL_SCANCODE_KP_1);
+    return num_lock ? KeypadKeyCode(static_cast<char>('0' + digit)) : kWithoutNumLock[digit - 1];
+  }
+  switch (scancode) {
+    case SDL_SCANCODE_KP_0:
+      return num_lock ? KeypadKeyCode('0') : kKeyInsert;
+    case SDL_SCANCODE_KP_PERIOD:
+      return num_lock ? KeypadKeyCode('.') : kKeyDelete;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return KeypadKeyCode('*');
+    case SDL_SCANCODE_KP_MINUS:
+      return KeypadKeyCode('-');
+    case SDL_SCANCODE_KP_PLUS:
+      return KeypadKeyCode('+');
+    case SDL_SCANCODE_KP_DIVIDE:
+      return KeypadKeyCode('/');
+    default:
+      return 0;
+  }
+}
+
 std::uint16_t BiosKeyCode(const SDL_Keysym& key) {
   if (const std::uint16_t named = NamedKeyCode(key.scancode)) return named;
+  if (const std::uint16_t keypad = KeypadCode(key)) return keypad;
   const char plain = KeyCharacter(key.scancode);
   if (!plain) return 0;
   if (key.mod & KMOD_CTRL) return CtrlLetterKeyCode(plain);
