@@ -176,6 +176,12 @@ bool HandNextFrame(Stream& s) {
       const MpegHeader h = base::ParseMpegHeader(data);
       if (const std::uint32_t length = LengthInStep(s, h); length > 0) {
         if (size < length) return false;
+        // libmpg123 passes over a Xing, Info or LAME frame itself, but would decode a
+        // VBRI frame as a frame of silence in front of the audio.
+        if (!s.handed_any && base::IsVbriFrame(h, data, length)) {
+          s.used += length;
+          continue;
+        }
         Hand(s, h, data, length);
         s.used += length;
         return true;

@@ -6,7 +6,7 @@
 
 #include "base/short_string.h"
 #include "riff/description.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/mpeg_frame.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 

@@ -171,6 +171,8 @@ TEST(Startup, HelpAndVersionAnswerAndStartNothing) {
         "ZARYSEK_SCREENSHOTS",
         "ZARYSEK_MIRROR",
         "ZARYSEK_XMS_KB",
+        "ZARYSEK_REPORT",
+        "ZARYSEK_KEYS",
         "zarysek(1)"}},
       {"--version", {"Wersja 1.0 z 2003.05.27\n"}},
   };

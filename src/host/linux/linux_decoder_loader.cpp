@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/linux/linux_machine.h"
 #include "host/linux/posix_io.h"
 #include "host/machine.h"
 

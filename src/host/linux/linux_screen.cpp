@@ -10,6 +10,7 @@
 // decoding loop may poll as often as it likes; a dialog that waits rests in
 // Keyboard::WaitForInput until the window or the terminal has something.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "host/emulation/framebuffer.h"
 #include "host/emulation/xms_memory.h"
 #include "host/linux/linux_console.h"
+#include "host/linux/linux_machine.h"
 #include "host/linux/sdl_window.h"
 #include "host/linux/terminal_keys.h"
 #include "host/machine.h"
@@ -77,10 +79,22 @@ class LinuxVectors : public Vectors {
   const std::uint8_t* table_ = nullptr;
 };
 
+// Standard input for the keys, or none when ZARYSEK_KEYS=none: a program run in a
+// `while read` loop must not eat the loop's lines.
+int KeysDescriptor() {
+  const std::string keys = Environment("ZARYSEK_KEYS");
+  if (keys == "none") return -1;
+  if (!keys.empty())
+    std::fprintf(stderr, "zarysek: ZARYSEK_KEYS=%s is not none; keys come from standard input\n",
+                 keys.c_str());
+  return STDIN_FILENO;
+}
+
 // Keys from the window while there is (or was) one, else from the terminal.
 class LinuxKeyboard : public Keyboard {
  public:
-  explicit LinuxKeyboard(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
+  explicit LinuxKeyboard(std::shared_ptr<SdlWindow> window)
+      : window_(std::move(window)), terminal_(KeysDescriptor()) {}
   bool KeyAvailable() override {
     if (!FromWindow()) return terminal_.Available();
     window_->PollEvents();
