@@ -14,7 +14,7 @@ namespace base {
 
 // kbit/s: the ISO/IEC 11172-3 rows for Layers I, II, III, then the ISO/IEC 13818-3
 // rows for the lower sampling frequencies; entry 0 (free format) is 0.
-inline constexpr std::array<std::uint16_t, 6 * 15> MpegBitRates{
+inline constexpr std::array<std::uint16_t, std::size_t{6} * 15> MpegBitRates{
     0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448,  //
     0, 32, 48, 56, 64,  80,  96,  112, 128, 160, 192, 224, 256, 320, 384,  //
     0, 32, 40, 48, 56,  64,  80,  96,  112, 128, 160, 192, 224, 256, 320,  //
@@ -131,8 +131,8 @@ inline Verdict FreeFormatLength(const std::uint8_t* data, std::size_t size, bool
     if (q + 4 > size) return at_end ? Verdict::kFails : Verdict::kUndecided;
     const MpegHeader next = ParseMpegHeader(data + q);
     if (!SameMpegStream(h, next)) continue;
-    const std::size_t base = q - p - h.padding * h.slot_bytes();
-    const std::size_t after = q + base + next.padding * next.slot_bytes();
+    const std::size_t base = q - p - std::size_t{h.padding} * h.slot_bytes();
+    const std::size_t after = q + base + std::size_t{next.padding} * next.slot_bytes();
     if (after + 4 > size) {
       if (!at_end) return Verdict::kUndecided;
     } else if (!SameMpegStream(h, ParseMpegHeader(data + after))) {

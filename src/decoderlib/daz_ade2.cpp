@@ -17,7 +17,7 @@ namespace {
 using base::MpegHeader;
 
 // Input a stream holds that is not yet framed: more than any search for a frame needs.
-constexpr std::size_t kHeldCapacity = 8 * kInputCapacity;
+constexpr std::size_t kHeldCapacity = std::size_t{8} * kInputCapacity;
 
 struct Stream {
   mpg123_handle* handle = nullptr;

@@ -540,7 +540,7 @@ void SdlWindow::Present(const Framebuffer& screen) {
   SDL_Surface* surface = sdl->GetWindowSurface(state_->window);
   if (!surface) return;
   SdlWindowState& s = *state_;
-  s.shown.assign(screen.Indices(), screen.Indices() + kScreenWidth * kScreenHeight);
+  s.shown.assign(screen.Indices(), screen.Indices() + std::ptrdiff_t{kScreenWidth} * kScreenHeight);
   if (driver_.cursor_level == 0) {
     for (int row = 0; row < static_cast<int>(std::size(kArrow)); ++row) {
       for (int column = 0; column < static_cast<int>(kArrow[row].size()); ++column) {

@@ -52,7 +52,7 @@ void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int
 
 struct SdlWindowState;  // SDL objects, kept out of this header
 
-class SdlWindow : public Presenter {
+class SdlWindow final : public Presenter {
  public:
   explicit SdlWindow(Scaling scaling = Scaling::kWhole);
   ~SdlWindow() override;
