@@ -47,7 +47,7 @@ TEST(Startup, SettingsOfTheIniAreInForce) {
   drive.File("radio/ORVAKONW.INI",
              OwnIni({"katzbmpg = c:\\audio\\mp2 ", "KatZbWAV=c:/wav", "CzyKasowanieWAV= 1"}));
   ExpectShown(drive.Run("radio"), {"Katalog zbiorów MP2:   C:\\AUDIO\\MP2",
-                                   "Katalog zbiorów WAV:   C:/WAV", "Kasowanie zbiorów WAV: TAK"});
+                                   "Katalog zbiorów WAV:   C:\\WAV", "Kasowanie zbiorów WAV: TAK"});
 }
 
 TEST(Startup, ProgramMissingAndAbsentDirectoriesMeanTheStartupDirectory) {
