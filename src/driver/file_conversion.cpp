@@ -64,7 +64,8 @@ void OpenDestination(runtime::DataFile& wav) {
 
 void OpenProgressWindow(runtime::DataFile& mp2) {
   BatchFile.progress = 0;
-  ui::ProgressTotal = static_cast<float>(runtime::FileSize(mp2) / 2);
+  const std::int32_t words = runtime::FileSize(mp2) / 2;  // the progress counts 16-bit words
+  ui::ProgressTotal = static_cast<float>(words);
   ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
                        DestinationRecord.Name + ".WAV",
                    "Przerwij", 1);

@@ -35,7 +35,7 @@ MAY_USE = {
     "decoder": {"runtime", "base", "host"},
     "decoderlib": {"host", "base"},  # base's header-only parts: it is built apart
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
-    "main.cpp": {"driver", "host"},
+    "main.cpp": {"driver", "host", "host/linux"},  # it installs the Linux machine
     # zarysek-envelope: a Linux tool beside the program, on top of it; it reads its
     # files and writes its picture itself.
     "envelope_viewer": {"driver", "host", "host/emulation", "base"},

@@ -14,6 +14,7 @@
 
 #include "base/mazovia.h"
 #include "host/linux/linux_dos.h"
+#include "host/linux/linux_machine.h"
 #include "host/machine.h"
 
 namespace host {

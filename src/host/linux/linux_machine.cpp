@@ -1,4 +1,4 @@
-#include "host/machine.h"
+#include "host/linux/linux_machine.h"
 
 namespace host {
 
