@@ -24,8 +24,7 @@ riff::DescriptionRecord SourceDescription;
 
 namespace {
 
-constexpr std::uint16_t kWavHeaderBytes = 44;
-constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
+constexpr std::int32_t kWavHeaderWords = soundfile::kWavHeaderSize / 2;
 
 base::String255 FileName(const base::String255& directory, const char* extension) {
   return directory + "\\" + BatchFile.base_name + extension;
@@ -74,12 +73,13 @@ std::uint16_t OpenSource(runtime::DataFile& mp2) {
 void OpenDestination(runtime::DataFile& wav) {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Reset(wav, 1);
-  runtime::Seek(wav, kWavHeaderBytes);
+  runtime::Seek(wav, soundfile::kWavHeaderSize);
 }
 
 void OpenProgressWindow(runtime::DataFile& mp2) {
   BatchFile.progress = 0;
-  ui::ProgressTotal = static_cast<float>(runtime::FileSize(mp2) / 2);
+  const std::int32_t words = runtime::FileSize(mp2) / 2;  // the progress counts 16-bit words
+  ui::ProgressTotal = static_cast<float>(words);
   ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
                        DestinationRecord.Name + ".WAV",
                    "Przerwij", 1);

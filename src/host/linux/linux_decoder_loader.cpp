@@ -40,7 +40,7 @@ bool HoldsItsSegments(const unsigned char* bytes, std::uint32_t size) {
   return true;
 }
 
-class LinuxDecoderLoader : public DecoderLoader {
+class LinuxDecoderLoader final : public DecoderLoader {
  public:
   ~LinuxDecoderLoader() override { Unload(); }
 

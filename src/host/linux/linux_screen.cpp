@@ -1,8 +1,8 @@
 // The screen side of the Linux machine. ZARYSEK_VIDEO picks the presentation: "window"
 // (an SDL2 window; failing to open it fails the graphics start), "headless" (the
 // framebuffer only), unset: a window when a display is named and it opens, else
-// headless. Only a session that may have a window has a mouse driver; its reset
-// answers "no mouse" when the window did not open.
+// headless. ZARYSEK_SCALE picks the window's scaling. Only a session that may have a window has a
+// mouse driver; its reset answers "no mouse" when the window did not open.
 //
 // Pump contract: the program's input polls and progress updates call Session::Pump, which
 // serves the window's events (at most every few milliseconds) and shows the picture at
@@ -46,6 +46,15 @@ Presentation ChosenPresentation() {
   }
   const bool display = !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
   return display ? Presentation::kWindowIfPossible : Presentation::kHeadless;
+}
+
+// How the window scales the picture: ZARYSEK_SCALE=whole (the default) or fill.
+Scaling ChosenScaling() {
+  const std::string scale = Environment("ZARYSEK_SCALE");
+  if (scale == "fill") return Scaling::kFill;
+  if (!scale.empty() && scale != "whole")
+    std::fprintf(stderr, "zarysek: ZARYSEK_SCALE=%s is neither whole nor fill\n", scale.c_str());
+  return Scaling::kWhole;
 }
 
 // Kilobytes of extended memory: ZARYSEK_XMS_KB, 0 for no driver.
@@ -220,7 +229,8 @@ std::string ScreenshotDirectory() {
 void AddLinuxScreenServices(Machine& machine) {
   const Presentation presentation = ChosenPresentation();
   std::shared_ptr<SdlWindow> window;
-  if (presentation != Presentation::kHeadless) window = std::make_shared<SdlWindow>();
+  if (presentation != Presentation::kHeadless)
+    window = std::make_shared<SdlWindow>(ChosenScaling());
   auto vectors = std::make_unique<LinuxVectors>();
   auto screen = std::make_unique<Framebuffer>(
       vectors.get(), ScreenshotDirectory(),
