@@ -34,8 +34,8 @@ MAY_USE = {
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
     "main.cpp": {"driver", "host"},
     # zarysek-envelope: a Linux tool beside the program, on top of it; it reads its
-    # files and writes its picture itself.
-    "envelope_viewer": {"driver", "host", "host/emulation", "base"},
+    # files and writes its picture itself, in the program's font.
+    "envelope_viewer": {"driver", "ui", "host", "host/emulation", "base"},
 }
 
 # Folders that talk to the system and third-party libraries.
