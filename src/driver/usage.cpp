@@ -42,6 +42,9 @@ Environment:
                                and before the end
   ZARYSEK_MIRROR=1             the screen's texts on standard error
   ZARYSEK_XMS_KB=N             kilobytes of extended memory (default 16384, 0: none)
+  ZARYSEK_REPORT=FILE          one tab-separated line per source file handled
+                               (source, wav, obw, status, seconds, code, message)
+  ZARYSEK_KEYS=none            standard input is never read (for while-read loops)
 
 See zarysek(1) for more.
 )";

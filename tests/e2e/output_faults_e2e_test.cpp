@@ -87,6 +87,10 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
       {"write-protected WAV of an earlier run",
        "Błąd: Dostęp do zbioru zabroniony !\nC:\\WAV\\ST48.WAV\n",
        "Zamienionych zbiorow *.MP2 ->    1", true},
+      // Written as on the host, the directory is shown and joined in its DOS form.
+      {"write-protected WAV, its directory written with slashes",
+       "Błąd: Dostęp do zbioru zabroniony !\nC:\\WAV\\ST48.WAV\n",
+       "Zamienionych zbiorow *.MP2 ->    1", true},
       {"disk full in the middle of a WAV", "Błąd: Błąd w zapisie dysku !\nC:\\WAV\\ST48.WAV\n",
        "Zamienionych zbiorow *.MP2 ->    1", true},
   };
@@ -99,7 +103,8 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
     if (name == "directory of another owner") {
       OtherOwnersDrive();
       drive_.File("radio/ORVAKONW.INI", Ini("D:\\"));
-    } else if (name == "write-protected WAV of an earlier run") {
+    } else if (name.starts_with("write-protected")) {
+      if (name.ends_with("slashes")) drive_.File("radio/ORVAKONW.INI", Ini("/wav/"));
       drive_.File("wav/ST48.WAV", "an earlier run's");
       fs::permissions(wav() / "ST48.WAV",
                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -117,7 +122,7 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
     EXPECT_NE(run.output.find(row.shown), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(row.count), std::string::npos) << run.output;
     EXPECT_EQ(fs::exists(wav() / "ST48.OBW"), false);
-    if (name == "write-protected WAV of an earlier run")
+    if (name.starts_with("write-protected"))
       EXPECT_EQ(e2e::ReadFile(wav() / "ST48.WAV"), "an earlier run's");
     else
       EXPECT_FALSE(fs::exists(wav() / "ST48.WAV"));

@@ -47,7 +47,7 @@ TEST(Startup, SettingsOfTheIniAreInForce) {
   drive.File("radio/ORVAKONW.INI",
              OwnIni({"katzbmpg = c:\\audio\\mp2 ", "KatZbWAV=c:/wav", "CzyKasowanieWAV= 1"}));
   ExpectShown(drive.Run("radio"), {"Katalog zbiorów MP2:   C:\\AUDIO\\MP2",
-                                   "Katalog zbiorów WAV:   C:/WAV", "Kasowanie zbiorów WAV: TAK"});
+                                   "Katalog zbiorów WAV:   C:\\WAV", "Kasowanie zbiorów WAV: TAK"});
 }
 
 TEST(Startup, ProgramMissingAndAbsentDirectoriesMeanTheStartupDirectory) {
@@ -171,6 +171,8 @@ TEST(Startup, HelpAndVersionAnswerAndStartNothing) {
         "ZARYSEK_SCREENSHOTS",
         "ZARYSEK_MIRROR",
         "ZARYSEK_XMS_KB",
+        "ZARYSEK_REPORT",
+        "ZARYSEK_KEYS",
         "zarysek(1)"}},
       {"--version", {"Wersja 1.0 z 2003.05.27\n"}},
   };

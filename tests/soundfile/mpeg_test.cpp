@@ -126,6 +126,8 @@ TEST_F(MpegTest, FormatComesFromTheFirstRealFrame) {
        1},
       {"zero bytes", FileKind::kMp3, std::string(1000, '\0') + stream, 48000, 1},
       {"a cut frame", FileKind::kMp2, decoy.substr(0, 100) + stream, 48000, 1},
+      {"junk, one frame and an ID3v1 tag", FileKind::kMp2,
+       std::string(50, '\x5A') + stream.substr(0, 768) + "TAG" + std::string(125, ' '), 48000, 1},
       {"free format behind a cut frame", FileKind::kMp2,
        stream.substr(0, 300) + Frames(Bytes({0xFF, 0xFD, 0x08, 0x00}), 3, 500), 32000, 2},
       {"junk behind an MPG file's header", FileKind::kMpg,

@@ -1,0 +1,221 @@
+#include "driver/file_conversion.h"
+
+#include "base/mazovia.h"
+#include "base/text.h"
+#include "driver/decode_loop.h"
+#include "driver/envelope.h"
+#include "driver/file_report.h"
+#include "driver/settings.h"
+#include "host/machine.h"
+#include "riff/file_names.h"
+#include "runtime/file_layer.h"
+#include "soundfile/wav.h"
+#include "ui/message_box.h"
+#include "ui/progress.h"
+
+namespace driver {
+
+soundfile::SoundFileRecord SourceRecord;
+soundfile::SoundFileRecord DestinationRecord;
+
+namespace {
+
+constexpr std::uint16_t kWavHeaderBytes = 44;
+constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
+
+base::String255 FileName(const base::String255& directory, const char* extension) {
+  return directory + "\\" + BatchFile.base_name + extension;
+}
+
+void ReadSource() {
+  soundfile::FillSoundFileDefaults(SourceRecord, soundfile::kSigDefaults);
+  SourceRecord.Name = BatchFile.base_name;
+  SourceRecord.Path = FileName(Settings.Mp2Directory, ".MP2");
+  soundfile::ReadSoundFile(SourceRecord, 1);
+}
+
+// A copy of the source with the WAV's kind and names; creating it resets the shared
+// description, so the WAV gets the defaults, not the source's .DAT description.
+void CreateDestination() {
+  soundfile::FillSoundFileDefaults(DestinationRecord, soundfile::kWavDefaults);
+  DestinationRecord = SourceRecord;
+  DestinationRecord.Kind = soundfile::FileKind::kWav;
+  DestinationRecord.Name = BatchFile.base_name;
+  DestinationRecord.Path = FileName(Settings.WavDirectory, ".WAV");
+  soundfile::CreateSoundFile(DestinationRecord);
+}
+
+// The source is only read: a read-only MP2 must convert like any other. Bytes, not
+// 2-byte units, so that an odd last byte (the end of a padded frame) is read too.
+// The open's own code, or 0.
+std::uint16_t OpenSource(runtime::DataFile& mp2) {
+  runtime::Assign(mp2, SourceRecord.Path);
+  runtime::ResetReadOnly(mp2, 1);
+  if (const std::uint16_t opened = runtime::IoResult(); opened != 0) return opened;
+  runtime::Seek(mp2, 0);
+  return 0;
+}
+
+void OpenDestination(runtime::DataFile& wav) {
+  runtime::Assign(wav, DestinationRecord.Path);
+  runtime::Reset(wav, 1);
+  runtime::Seek(wav, kWavHeaderBytes);
+}
+
+void OpenProgressWindow(runtime::DataFile& mp2) {
+  BatchFile.progress = 0;
+  const std::int32_t words = runtime::FileSize(mp2) / 2;  // the progress counts 16-bit words
+  ui::ProgressTotal = static_cast<float>(words);
+  ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
+                       DestinationRecord.Name + ".WAV",
+                   "Przerwij", 1);
+}
+
+// The WAV says what it holds: the rate and channels of the PCM the library produced,
+// where it tells them, win over those of the first frame header.
+void TakeDecodedFormat() {
+  std::uint16_t rate = 0;
+  std::uint16_t channels = 0;
+  if (!DecodedFormat(rate, channels)) return;
+  DestinationRecord.SampleRate = rate;
+  DestinationRecord.Channels = channels;
+}
+
+void SetDestinationLengths(runtime::DataFile& wav) {
+  DestinationRecord.FormatLength = 16;
+  DestinationRecord.HeaderWords = kWavHeaderWords;
+  // The size is the DOS file's unsigned 32-bit one: a WAV may pass 2 GB.
+  DestinationRecord.DataWords =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(runtime::FileSize(wav)) / 2.0) -
+      kWavHeaderWords;
+  DestinationRecord.TotalWords = kWavHeaderWords + DestinationRecord.DataWords;
+}
+
+// The error box with the code's own message and the file's name; the file has failed.
+void ReportFileError(std::uint16_t code, const base::String255& name) {
+  CurrentFileReport.status = FileStatus::kFailed;
+  ShowFileErrorCode(static_cast<std::int16_t>(code), "", name);
+}
+
+// A file's WAV is complete: what the report says of it, by how its decoding ended.
+void ReportWav(const base::String255& wav_name, DecodeEnd end) {
+  CurrentFileReport.wav = wav_name;
+  const double bytes_per_second = 2.0 * DestinationRecord.SampleRate * DestinationRecord.Channels;
+  if (bytes_per_second > 0)
+    CurrentFileReport.seconds = 2.0 * DestinationRecord.DataWords / bytes_per_second;
+  if (end == DecodeEnd::kAborted)
+    CurrentFileReport.status =
+        host::OperatorStopRaised() ? FileStatus::kStopped : FileStatus::kAborted;
+  else if (end == DecodeEnd::kRiffLimit)
+    CurrentFileReport.status = FileStatus::kCut;
+  else if (!BatchFile.header_found)
+    CurrentFileReport.status = FileStatus::kNoAudio;
+}
+
+// The source's own duration, by its first frame's bit rate; unknown without one.
+void ReportStreamLength() {
+  if (!BatchFile.header_found || SourceRecord.BitRate == 0) return;
+  CurrentFileReport.stream_seconds =
+      2.0 * SourceRecord.DataWords * 8 / (1000.0 * SourceRecord.BitRate);
+}
+
+void RemoveFile(const base::String255& name) {
+  runtime::DataFile file;
+  runtime::Assign(file, name);
+  runtime::Erase(file);
+  runtime::IoResult();
+}
+
+// Closes both files; the WAV's close may be where the last bytes fail to reach the
+// disk. The code that kept the WAV's data from being written whole, or 0.
+std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
+  runtime::Close(mp2);
+  runtime::IoResult();  // the source's reads are not reported
+  runtime::Close(wav);
+  const std::uint16_t closed = runtime::IoResult();
+  return end == DecodeEnd::kWriteFailed ? BatchFile.write_error : closed;
+}
+
+// The completion's outcome: its own code, or 101 when the WAV's sizes do not agree with
+// its length (the description could not be appended whole).
+std::uint16_t CompleteDestination() {
+  soundfile::CompleteSoundFile(DestinationRecord);
+  if (runtime::LastFileError != 0) return static_cast<std::uint16_t>(runtime::LastFileError);
+  return soundfile::WavLengthsAgree(DestinationRecord.Path) ? 0 : runtime::kIoShortWrite;
+}
+
+}  // namespace
+
+base::ShortString<8> BaseNameOf(std::string_view found_name) {
+  base::ShortString<8> name(found_name);
+  const std::size_t dot = name.view().find('.');
+  if (dot != std::string_view::npos) name = name.view().substr(0, dot);
+  base::UpperCaseText(name);
+  return name;
+}
+
+FileOutcome ConvertFile(std::string_view found_name) {
+  runtime::LastFileError = 0;
+  BatchFile.base_name = BaseNameOf(found_name);
+  BatchFile.header_found = false;
+  BeginFileReport(FileName(Settings.Mp2Directory, ".MP2"));
+  ReadSource();
+  // A source this run may not read is reported before any WAV is made for it: an empty
+  // WAV counted as converted would hide the failure.
+  runtime::IoResult();
+  runtime::DataFile mp2;
+  if (const std::uint16_t opened = OpenSource(mp2); opened != 0) {
+    ReportFileError(opened, base::String255(SourceRecord.Path));
+    return FileOutcome::kNoWav;
+  }
+  CreateDestination();
+  const base::String255 wav_name(DestinationRecord.Path);
+  // A WAV that cannot be created is someone else's file or place: left as it is. One
+  // that was created but could not take its placeholder header (a full disk) goes again.
+  if (const std::uint16_t created = runtime::LastFileError; created != 0) {
+    runtime::Close(mp2);
+    runtime::IoResult();
+    if (riff::FileExists(wav_name)) RemoveFile(wav_name);
+    ReportFileError(created, wav_name);
+    return FileOutcome::kNoWav;
+  }
+
+  runtime::DataFile wav;
+  OpenDestination(wav);
+  OpenProgressWindow(mp2);
+  const DecodeEnd end = DecodeLoop(mp2, wav);
+  TakeDecodedFormat();
+  SetDestinationLengths(wav);
+  std::uint16_t wav_error = CloseFiles(mp2, wav, end);
+  ui::CloseProgress();
+  if (wav_error == 0) wav_error = CompleteDestination();
+  // A WAV whose header would not tell the truth about its bytes is not left behind.
+  if (wav_error != 0) {
+    RemoveFile(wav_name);
+    ReportFileError(wav_error, wav_name);
+    return FileOutcome::kNoWav;
+  }
+  ReportWav(wav_name, end);
+  ReportStreamLength();
+  if (end == DecodeEnd::kRiffLimit) {
+    const base::String255 cut(base::Mz("Zbiór WAV skrócony do granicy 4 GB"));
+    CurrentFileReport.message = cut;
+    ui::ShowInfo(cut, wav_name);
+  }
+
+  const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
+  if (riff::FileExists(wav_name)) {
+    const std::uint16_t obw_error =
+        ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate, SourceRecord.Name,
+                        DestinationRecord.Name);
+    if (obw_error != 0) {
+      RemoveFile(obw_name);
+      ReportFileError(obw_error, obw_name);
+      return FileOutcome::kNoEnvelope;
+    }
+    CurrentFileReport.obw = obw_name;
+  }
+  return FileOutcome::kConverted;
+}
+
+}  // namespace driver
