@@ -45,7 +45,8 @@ class Canvas {
     for (const char c : mazovia) {
       const auto code = static_cast<unsigned char>(c);
       const std::uint8_t* glyph =
-          code < 128 ? host::LowerGlyph(code) : &ui::UpperGlyphTable[(code - 128) * kGlyph];
+          code < 128 ? host::LowerGlyph(code)
+                     : &ui::UpperGlyphTable[static_cast<std::size_t>(code - 128) * kGlyph];
       for (int row = 0; row < kGlyph; ++row)
         for (int col = 0; col < kGlyph; ++col)
           if (glyph[row] & (0x80 >> col)) Fill(x + col, y + row, 1, 1, colour);
