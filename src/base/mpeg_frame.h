@@ -54,17 +54,25 @@ struct MpegHeader {
   std::uint32_t length() const { return free_format() ? 0 : LengthAt(bit_rate); }
 };
 
-// The four bytes as a header; valid when the sync, version, layer, bit-rate index and
-// sampling frequency are all ones a stream may carry.
-inline MpegHeader ParseMpegHeader(const std::uint8_t* b) {
+// The fields of four header bytes as their bits give them, whatever they hold: no sync
+// or validity is asked (valid stays false, rate and bit_rate 0). The reserved layer
+// code reads as layer 4, the reserved version as 1.
+inline MpegHeader MpegHeaderFields(const std::uint8_t* b) {
   MpegHeader h;
-  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return h;
   h.version = static_cast<std::uint8_t>((b[1] >> 3) & 3);
   h.layer = static_cast<std::uint8_t>(4 - ((b[1] >> 1) & 3));
   h.bit_rate_index = static_cast<std::uint8_t>(b[2] >> 4);
   h.frequency_index = static_cast<std::uint8_t>((b[2] >> 2) & 3);
   h.padding = static_cast<std::uint8_t>((b[2] >> 1) & 1);
   h.mode = static_cast<std::uint8_t>(b[3] >> 6);
+  return h;
+}
+
+// The four bytes as a header; valid when the sync, version, layer, bit-rate index and
+// sampling frequency are all ones a stream may carry.
+inline MpegHeader ParseMpegHeader(const std::uint8_t* b) {
+  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return MpegHeader{};
+  MpegHeader h = MpegHeaderFields(b);
   if (h.version == 1 || h.layer == 4 || h.bit_rate_index == 15 || h.frequency_index == 3) return h;
   static constexpr std::array<std::uint32_t, 3> kRates{44100, 48000, 32000};
   h.rate = kRates[h.frequency_index] >> (h.version == 3 ? 0 : (h.version == 2 ? 1 : 2));

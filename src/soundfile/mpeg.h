@@ -20,10 +20,6 @@ inline constexpr const std::array<std::uint16_t, std::size_t{6}* 15>& BitRateTab
 // By mode: stereo, joint stereo, dual channel, single channel.
 inline constexpr std::array<std::uint16_t, 4> ModeChannels{2, 2, 2, 1};
 
-// The bits first..last (numbered from 1 at the most significant bit of the header's
-// first byte) of one 16-bit half, right-aligned; numbers above 16 address the second half.
-std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last);
-
 // Fills the record from the first real frame header of the file at Path (where the
 // kind's stream starts when no header there is confirmed by the next one): Kind, Title "Bez
 // opisu", the rates, Channels, BitRate (256 for free format and invalid indices), the

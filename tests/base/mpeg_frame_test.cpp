@@ -28,6 +28,31 @@ Bytes Text(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
+TEST(MpegHeaderFields, EachFieldFromItsBitsWhateverTheyHold) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int version, layer, bit_rate_index, frequency_index, padding, mode;
+  };
+  const Case cases[] = {
+      {"Layer II 256 kbit/s 48 kHz", {0xFF, 0xFD, 0xC4, 0x00}, 3, 2, 12, 1, 0, 0},
+      {"padded, single channel", {0xFF, 0xFD, 0x06, 0xC0}, 3, 2, 0, 1, 1, 3},
+      {"MPEG 2.5 Layer III", {0xFF, 0xE3, 0x90, 0x40}, 0, 3, 9, 0, 0, 1},
+      {"reserved version and layer", {0xFF, 0xE9, 0xFC, 0x80}, 1, 4, 15, 3, 0, 2},
+      {"no sync at all", {0x00, 0x1A, 0x52, 0x40}, 3, 3, 5, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const base::MpegHeader h = base::MpegHeaderFields(c.bytes.data());
+    EXPECT_FALSE(h.valid) << c.what;
+    EXPECT_EQ(h.version, c.version) << c.what;
+    EXPECT_EQ(h.layer, c.layer) << c.what;
+    EXPECT_EQ(h.bit_rate_index, c.bit_rate_index) << c.what;
+    EXPECT_EQ(h.frequency_index, c.frequency_index) << c.what;
+    EXPECT_EQ(h.padding, c.padding) << c.what;
+    EXPECT_EQ(h.mode, c.mode) << c.what;
+  }
+}
+
 TEST(MpegHeader, FieldsAndFrameLengths) {
   const struct {
     const char* name;

@@ -28,16 +28,6 @@ class MpegTest : public SoundFileTest {
   }
 };
 
-TEST(HeaderBits, FieldsOfEitherHalf) {
-  EXPECT_EQ(soundfile::HeaderBits(0xFFFD, 14, 15), 2);  // Layer II
-  EXPECT_EQ(soundfile::HeaderBits(0xFFFD, 1, 12), 0xFFF);
-  EXPECT_EQ(soundfile::HeaderBits(0xC400, 17, 20), 12);
-  EXPECT_EQ(soundfile::HeaderBits(0xC400, 21, 22), 1);
-  EXPECT_EQ(soundfile::HeaderBits(0x04C0, 25, 26), 3);
-  EXPECT_EQ(soundfile::HeaderBits(0x8000, 1, 1), 1);
-  EXPECT_EQ(soundfile::HeaderBits(0x0001, 32, 32), 1);
-}
-
 TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
   struct Row {
     const char* name;

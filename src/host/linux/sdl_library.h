@@ -10,18 +10,20 @@ struct SDL_SysWMinfo;
 
 namespace host {
 
-#define ZARYSEK_SDL_FUNCTIONS(F)                                                                 \
-  F(CloseAudioDevice)                                                                            \
-  F(ConvertPixels) F(CreateWindow) F(DestroyWindow) F(FillRect) F(GetCurrentVideoDriver)         \
-      F(GetDisplayBounds) F(GetDisplayUsableBounds) F(GetWindowDisplayIndex) F(GetWindowFlags)   \
-          F(GetWindowPosition) F(GetWindowSize) F(GetWindowSurface) F(InitSubSystem)             \
-              F(LockSurface) F(LogSetOutputFunction) F(MapRGB) F(OpenAudioDevice)                \
-                  F(PauseAudioDevice) F(PollEvent) F(Quit) F(QuitSubSystem) F(SetHint)           \
-                      F(SetWindowFullscreen) F(SetWindowPosition) F(SetWindowSize) F(ShowCursor) \
-                          F(UnlockSurface) F(UpdateWindowSurface) F(UpdateWindowSurfaceRects)    \
-                              F(WaitEventTimeout) F(WasInit) F(getenv)
+// clang-format off
+#define ZARYSEK_SDL_FUNCTIONS(F) \
+  F(CloseAudioDevice) F(ConvertPixels) F(CreateWindow) F(DestroyWindow) F(FillRect)        \
+  F(GetCurrentVideoDriver) F(GetDisplayBounds) F(GetDisplayUsableBounds)                   \
+  F(GetWindowDisplayIndex) F(GetWindowFlags) F(GetWindowPosition) F(GetWindowSize)         \
+  F(GetWindowSurface) F(InitSubSystem) F(LockSurface) F(LogSetOutputFunction) F(MapRGB)    \
+  F(OpenAudioDevice) F(PauseAudioDevice) F(PollEvent) F(Quit) F(QuitSubSystem) F(SetHint)  \
+  F(SetWindowFullscreen) F(SetWindowPosition) F(SetWindowSize) F(ShowCursor)               \
+  F(UnlockSurface) F(UpdateWindowSurface) F(UpdateWindowSurfaceRects) F(WaitEventTimeout)  \
+  F(WasInit)
+// clang-format on
 
 struct SdlLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is the member's name, not a value
 #define ZARYSEK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
   ZARYSEK_SDL_FUNCTIONS(ZARYSEK_SDL_MEMBER)
 #undef ZARYSEK_SDL_MEMBER
