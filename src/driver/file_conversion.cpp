@@ -48,9 +48,9 @@ void TakeSourceDescription() {
 
 // A copy of the source with the WAV's kind and names; creating it resets the shared
 // description, so the WAV gets the defaults, not the source's .DAT description, unless
-// the source's description is asked for.
+// the source's description is asked for. The copy is whole: no field of the WAV
+// defaults would outlive it, so none are filled first.
 void CreateDestination() {
-  soundfile::FillSoundFileDefaults(DestinationRecord, soundfile::kWavDefaults);
   DestinationRecord = SourceRecord;
   DestinationRecord.Kind = soundfile::FileKind::kWav;
   DestinationRecord.Name = BatchFile.base_name;
