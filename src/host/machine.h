@@ -57,8 +57,8 @@ Session& session();
 // Replaces the machine in use and gives back the previous one.
 std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine);
 
-// The operator's stop: the window was closed, or the process got SIGINT, SIGTERM or
-// SIGHUP. Raising it is a single store, safe in a signal handler; the decoding loop and
+// The operator's stop: the window was closed, or the process got SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT. Raising it is a single store, safe in a signal handler; the decoding loop and
 // the waiting dialogs look at it. It stays raised for the rest of the run.
 void RaiseOperatorStop();
 bool OperatorStopRaised();
@@ -93,8 +93,9 @@ void AddLinuxScreenServices(Machine& machine);
 void AddLinuxDecoderLoader(Machine& machine);
 
 // The process's outside stops (linux/linux_run_time_errors.cpp, beside the other
-// signals): SIGINT, SIGTERM and SIGHUP raise the operator's stop; SIGPIPE is ignored, so
-// what cannot be written to a closed pipe is dropped instead of ending the run.
+// signals): SIGINT, SIGTERM, SIGHUP and SIGQUIT raise the operator's stop; SIGPIPE is
+// ignored, so what cannot be written to a closed pipe is dropped instead of ending the
+// run, and SIGXFSZ too, so that a write past the file size limit fails as on a full disk.
 void CatchOperatorStopSignals();
 
 // Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...,

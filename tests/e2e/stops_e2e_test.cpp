@@ -51,7 +51,7 @@ const LongSource& Long() {
   return source;
 }
 
-// SIGINT, SIGTERM or SIGHUP while A of A and B is decoded on a terminal: A ends as a
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT while A of A and B is decoded on a terminal: A ends as a
 // confirmed abort ends it, B is never started, the terminal is as it was, and the
 // program ends normally (the closing dialog does not wait).
 TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
@@ -61,7 +61,7 @@ TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
   const struct {
     const char* name;
     int signal_number;
-  } rows[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  } rows[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Drive drive;
@@ -101,6 +101,38 @@ TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
     EXPECT_FALSE(fs::exists(drive.root() / "B.WAV"));
     EXPECT_FALSE(fs::exists(drive.root() / "B.OBW"));
   }
+}
+
+// A WAV that would pass the file size limit (ulimit -f) on a terminal: its write fails as
+// on a full disk, so A is a failed file (shown in the error box, nothing of it left), the
+// run goes on (the error box waits for the operator, whose stop ends it), the terminal is
+// put back and the run ends normally.
+TEST(OutsideStops, TheFileSizeLimitFailsTheWavAsAFullDiskWould) {
+  if (!Installed("script")) GTEST_SKIP() << "script missing";
+  Drive drive;
+  drive.CopyLibrary();
+  drive.File("ORVAKONW.INI", kIni);
+  const std::string one = e2e::ReadFile(fs::path(ZARYSEK_FIXTURES) / "ST48.MP2");
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += one;
+  drive.File("A.MP2", six);  // a WAV of about 1.1 MB
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "B.MP2");
+  const pid_t script = drive.Start({.terminal = true, .file_size_limit = 400 * 1024});
+  const auto shown = [&] { return drive.OutputSoFar().find("C:\\A.WAV") != std::string::npos; };
+  for (int tries = 0; tries < 20000 && !shown(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const pid_t program = e2e::ProgramUnder(script);
+  ASSERT_GT(program, 0) << "the program waiting in the error box: " << drive.OutputSoFar();
+  EXPECT_FALSE(fs::exists(drive.root() / "A.WAV")) << "the failed WAV removed";
+  kill(program, SIGTERM);
+  const e2e::RunResult run = e2e::FinishWithin(drive, script, 60);
+  EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Błąd podczas zapisu"), std::string::npos) << run.output;
+  const std::vector<std::string> settings = e2e::TerminalSettings(run.output);
+  ASSERT_EQ(settings.size(), 2u) << run.output;
+  EXPECT_EQ(settings[0], settings[1]) << "the terminal put back";
+  EXPECT_FALSE(fs::exists(drive.root() / "A.WAV"));
+  EXPECT_FALSE(fs::exists(drive.root() / "A.OBW"));
 }
 
 // Output to a pipe closed after its first byte (zarysek 2>&1 | head -c1): what cannot be
