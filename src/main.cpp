@@ -6,6 +6,7 @@
 #include "driver/error_exit.h"
 #include "driver/run.h"
 #include "driver/usage.h"
+#include "host/linux/linux_machine.h"
 #include "host/machine.h"
 
 #ifdef ZARYSEK_TEST_AIDS

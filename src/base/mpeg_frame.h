@@ -8,12 +8,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace base {
 
 // kbit/s: the ISO/IEC 11172-3 rows for Layers I, II, III, then the ISO/IEC 13818-3
 // rows for the lower sampling frequencies; entry 0 (free format) is 0.
-inline constexpr std::array<std::uint16_t, 6 * 15> MpegBitRates{
+inline constexpr std::array<std::uint16_t, std::size_t{6} * 15> MpegBitRates{
     0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448,  //
     0, 32, 48, 56, 64,  80,  96,  112, 128, 160, 192, 224, 256, 320, 384,  //
     0, 32, 40, 48, 56,  64,  80,  96,  112, 128, 160, 192, 224, 256, 320,  //
@@ -53,17 +54,25 @@ struct MpegHeader {
   std::uint32_t length() const { return free_format() ? 0 : LengthAt(bit_rate); }
 };
 
-// The four bytes as a header; valid when the sync, version, layer, bit-rate index and
-// sampling frequency are all ones a stream may carry.
-inline MpegHeader ParseMpegHeader(const std::uint8_t* b) {
+// The fields of four header bytes as their bits give them, whatever they hold: no sync
+// or validity is asked (valid stays false, rate and bit_rate 0). The reserved layer
+// code reads as layer 4, the reserved version as 1.
+inline MpegHeader MpegHeaderFields(const std::uint8_t* b) {
   MpegHeader h;
-  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return h;
   h.version = static_cast<std::uint8_t>((b[1] >> 3) & 3);
   h.layer = static_cast<std::uint8_t>(4 - ((b[1] >> 1) & 3));
   h.bit_rate_index = static_cast<std::uint8_t>(b[2] >> 4);
   h.frequency_index = static_cast<std::uint8_t>((b[2] >> 2) & 3);
   h.padding = static_cast<std::uint8_t>((b[2] >> 1) & 1);
   h.mode = static_cast<std::uint8_t>(b[3] >> 6);
+  return h;
+}
+
+// The four bytes as a header; valid when the sync, version, layer, bit-rate index and
+// sampling frequency are all ones a stream may carry.
+inline MpegHeader ParseMpegHeader(const std::uint8_t* b) {
+  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return MpegHeader{};
+  MpegHeader h = MpegHeaderFields(b);
   if (h.version == 1 || h.layer == 4 || h.bit_rate_index == 15 || h.frequency_index == 3) return h;
   static constexpr std::array<std::uint32_t, 3> kRates{44100, 48000, 32000};
   h.rate = kRates[h.frequency_index] >> (h.version == 3 ? 0 : (h.version == 2 ? 1 : 2));
@@ -94,6 +103,15 @@ inline std::size_t Id3v2TagSize(const std::uint8_t* b, std::size_t size) {
   return 10 + body + (footer ? 10 : 0);
 }
 
+// Whether the frame of `length` bytes at `frame` is a VBRI frame, the table of contents
+// that Fraunhofer-style encoders put in front of a Layer III stream in place of its
+// first audio frame: its mark stands 32 bytes past the header, whatever the mode.
+inline bool IsVbriFrame(const MpegHeader& h, const std::uint8_t* frame, std::size_t length) {
+  constexpr std::size_t kMarkAt = 4 + 32;
+  return h.valid && h.layer == 3 && length >= kMarkAt + 4 &&
+         std::string_view(reinterpret_cast<const char*>(frame + kMarkAt), 4) == "VBRI";
+}
+
 struct MpegFrameSearch {
   enum Outcome : std::uint8_t {
     kFound,     // a frame at `at`, `length` bytes long
@@ -121,8 +139,8 @@ inline Verdict FreeFormatLength(const std::uint8_t* data, std::size_t size, bool
     if (q + 4 > size) return at_end ? Verdict::kFails : Verdict::kUndecided;
     const MpegHeader next = ParseMpegHeader(data + q);
     if (!SameMpegStream(h, next)) continue;
-    const std::size_t base = q - p - h.padding * h.slot_bytes();
-    const std::size_t after = q + base + next.padding * next.slot_bytes();
+    const std::size_t base = q - p - std::size_t{h.padding} * h.slot_bytes();
+    const std::size_t after = q + base + std::size_t{next.padding} * next.slot_bytes();
     if (after + 4 > size) {
       if (!at_end) return Verdict::kUndecided;
     } else if (!SameMpegStream(h, ParseMpegHeader(data + after))) {
@@ -134,8 +152,30 @@ inline Verdict FreeFormatLength(const std::uint8_t* data, std::size_t size, bool
   return Verdict::kFails;
 }
 
+// Whether a tag that programs append to a stream starts at data[q, size): ID3v1,
+// APEv2, Lyrics3 or an ID3v2 tag. Undecided while the bytes there could still become
+// one; the longest mark is 11 bytes, so waiting for them never holds up a stream long.
+inline Verdict TagAt(const std::uint8_t* data, std::size_t size, bool at_end, std::size_t q) {
+  static constexpr std::array<std::string_view, 4> kMarks{"TAG", "APETAGEX", "LYRICSBEGIN", "ID3"};
+  const std::size_t left = size - q;
+  for (const std::string_view mark : kMarks) {
+    const std::size_t seen = left < mark.size() ? left : mark.size();
+    if (std::string_view(reinterpret_cast<const char*>(data + q), seen) != mark.substr(0, seen))
+      continue;
+    if (seen < mark.size()) {
+      if (!at_end) return Verdict::kUndecided;
+      continue;
+    }
+    if (mark != "ID3") return Verdict::kCounts;
+    if (left < 10 && !at_end) return Verdict::kUndecided;
+    if (Id3v2TagSize(data + q, left) > 0) return Verdict::kCounts;
+  }
+  return Verdict::kFails;
+}
+
 // Whether the header at p starts a real frame: the next header follows where its
-// length says, or the data end there.
+// length says, or a tag does, or the data end there. A lone frame in front of a tag is
+// a whole stream too.
 inline Verdict Candidate(const std::uint8_t* data, std::size_t size, bool at_end, std::size_t p,
                          std::uint32_t& length) {
   const MpegHeader h = ParseMpegHeader(data + p);
@@ -144,7 +184,7 @@ inline Verdict Candidate(const std::uint8_t* data, std::size_t size, bool at_end
   length = h.length();
   const std::size_t next = p + length;
   if (next + 4 <= size)
-    return ParseMpegHeader(data + next).valid ? Verdict::kCounts : Verdict::kFails;
+    return ParseMpegHeader(data + next).valid ? Verdict::kCounts : TagAt(data, size, at_end, next);
   if (!at_end) return Verdict::kUndecided;
   return next <= size ? Verdict::kCounts : Verdict::kFails;
 }

@@ -17,7 +17,7 @@ namespace {
 using base::MpegHeader;
 
 // Input a stream holds that is not yet framed: more than any search for a frame needs.
-constexpr std::size_t kHeldCapacity = 8 * kInputCapacity;
+constexpr std::size_t kHeldCapacity = std::size_t{8} * kInputCapacity;
 
 struct Stream {
   mpg123_handle* handle = nullptr;
@@ -176,6 +176,12 @@ bool HandNextFrame(Stream& s) {
       const MpegHeader h = base::ParseMpegHeader(data);
       if (const std::uint32_t length = LengthInStep(s, h); length > 0) {
         if (size < length) return false;
+        // libmpg123 passes over a Xing, Info or LAME frame itself, but would decode a
+        // VBRI frame as a frame of silence in front of the audio.
+        if (!s.handed_any && base::IsVbriFrame(h, data, length)) {
+          s.used += length;
+          continue;
+        }
         Hand(s, h, data, length);
         s.used += length;
         return true;

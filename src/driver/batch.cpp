@@ -5,6 +5,7 @@
 #include "decoder/decoder.h"
 #include "driver/error_tone.h"
 #include "driver/file_conversion.h"
+#include "driver/file_report.h"
 #include "driver/settings.h"
 #include "driver/title_block.h"
 #include "host/machine.h"
@@ -22,6 +23,7 @@ void DeleteWav() {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Erase(wav);
   runtime::LastFileError = runtime::IoResult();
+  if (runtime::LastFileError == 0) CurrentFileReport.wav = "";
   driver::ErrorTone();
 }
 
@@ -49,6 +51,7 @@ void RunBatch() {
     if (outcome == FileOutcome::kConverted) ++ConvertedCount;
     found = host::dos().FindNext(search);
     if (Settings.DeleteWav && outcome != FileOutcome::kNoWav) DeleteWav();
+    WriteFileReport();
   }
   decoder::ReleaseDecoderLibrary();
   if (!Settings.SkipSummary) ShowConvertedCount();

@@ -19,7 +19,7 @@ constexpr int kMaxChannels = 2;
 
 // The working storage of the computation: one instance, reused for every file.
 struct EnvelopeStorage {
-  std::array<std::int16_t, kMaxBlockFrames * kMaxChannels> block;
+  std::array<std::int16_t, std::size_t{kMaxBlockFrames} * kMaxChannels> block;
   std::int16_t maximum;  // the block's running maximum over every channel
   std::int32_t block_number;
   std::int32_t block_count;

@@ -4,7 +4,9 @@
 #include "base/text.h"
 #include "driver/decode_loop.h"
 #include "driver/envelope.h"
+#include "driver/file_report.h"
 #include "driver/settings.h"
+#include "host/machine.h"
 #include "riff/file_names.h"
 #include "runtime/file_layer.h"
 #include "soundfile/wav.h"
@@ -62,7 +64,8 @@ void OpenDestination(runtime::DataFile& wav) {
 
 void OpenProgressWindow(runtime::DataFile& mp2) {
   BatchFile.progress = 0;
-  ui::ProgressTotal = static_cast<float>(runtime::FileSize(mp2) / 2);
+  const std::int32_t words = runtime::FileSize(mp2) / 2;  // the progress counts 16-bit words
+  ui::ProgressTotal = static_cast<float>(words);
   ui::OpenProgress(base::String255("Konwersja zbioru ") + SourceRecord.Name + ".MP2 na " +
                        DestinationRecord.Name + ".WAV",
                    "Przerwij", 1);
@@ -88,9 +91,32 @@ void SetDestinationLengths(runtime::DataFile& wav) {
   DestinationRecord.TotalWords = kWavHeaderWords + DestinationRecord.DataWords;
 }
 
-// The error box with the code's own message and the file's name.
+// The error box with the code's own message and the file's name; the file has failed.
 void ReportFileError(std::uint16_t code, const base::String255& name) {
-  ui::ShowErrorCode(static_cast<std::int16_t>(code), "", name);
+  CurrentFileReport.status = FileStatus::kFailed;
+  ShowFileErrorCode(static_cast<std::int16_t>(code), "", name);
+}
+
+// A file's WAV is complete: what the report says of it, by how its decoding ended.
+void ReportWav(const base::String255& wav_name, DecodeEnd end) {
+  CurrentFileReport.wav = wav_name;
+  const double bytes_per_second = 2.0 * DestinationRecord.SampleRate * DestinationRecord.Channels;
+  if (bytes_per_second > 0)
+    CurrentFileReport.seconds = 2.0 * DestinationRecord.DataWords / bytes_per_second;
+  if (end == DecodeEnd::kAborted)
+    CurrentFileReport.status =
+        host::OperatorStopRaised() ? FileStatus::kStopped : FileStatus::kAborted;
+  else if (end == DecodeEnd::kRiffLimit)
+    CurrentFileReport.status = FileStatus::kCut;
+  else if (!BatchFile.header_found)
+    CurrentFileReport.status = FileStatus::kNoAudio;
+}
+
+// The source's own duration, by its first frame's bit rate; unknown without one.
+void ReportStreamLength() {
+  if (!BatchFile.header_found || SourceRecord.BitRate == 0) return;
+  CurrentFileReport.stream_seconds =
+      2.0 * SourceRecord.DataWords * 8 / (1000.0 * SourceRecord.BitRate);
 }
 
 void RemoveFile(const base::String255& name) {
@@ -132,6 +158,7 @@ FileOutcome ConvertFile(std::string_view found_name) {
   runtime::LastFileError = 0;
   BatchFile.base_name = BaseNameOf(found_name);
   BatchFile.header_found = false;
+  BeginFileReport(FileName(Settings.Mp2Directory, ".MP2"));
   ReadSource();
   // A source this run may not read is reported before any WAV is made for it: an empty
   // WAV counted as converted would hide the failure.
@@ -168,8 +195,13 @@ FileOutcome ConvertFile(std::string_view found_name) {
     ReportFileError(wav_error, wav_name);
     return FileOutcome::kNoWav;
   }
-  if (end == DecodeEnd::kRiffLimit)
-    ui::ShowInfo(base::Mz("Zbiór WAV skrócony do granicy 4 GB"), wav_name);
+  ReportWav(wav_name, end);
+  ReportStreamLength();
+  if (end == DecodeEnd::kRiffLimit) {
+    const base::String255 cut(base::Mz("Zbiór WAV skrócony do granicy 4 GB"));
+    CurrentFileReport.message = cut;
+    ui::ShowInfo(cut, wav_name);
+  }
 
   const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
   if (riff::FileExists(wav_name)) {
@@ -181,6 +213,7 @@ FileOutcome ConvertFile(std::string_view found_name) {
       ReportFileError(obw_error, obw_name);
       return FileOutcome::kNoEnvelope;
     }
+    CurrentFileReport.obw = obw_name;
   }
   return FileOutcome::kConverted;
 }

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "driver/batch.h"
 #include "driver/diagnostics.h"
+#include "driver/file_report.h"
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "host/run_time_errors.h"
@@ -10,7 +11,7 @@
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
 #include "runtime/xms.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/sig.h"
 #include "ui/graphics.h"
 #include "ui/input.h"
 #include "ui/message_box.h"
@@ -47,7 +48,7 @@ void NormalEnd() {
 
 void InstallProgramHooks() {
   runtime::ScreenEndHook = ui::LeaveScreen;
-  runtime::ErrorBoxHook = ui::ShowErrorCode;
+  runtime::ErrorBoxHook = ShowFileErrorCode;
 }
 
 namespace {

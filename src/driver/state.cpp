@@ -3,6 +3,7 @@
 #include "decoder/state.h"
 #include "driver/batch.h"
 #include "driver/envelope.h"
+#include "driver/file_report.h"
 #include "driver/ini.h"
 #include "driver/settings.h"
 #include "riff/state.h"
@@ -25,6 +26,7 @@ void ResetProgramState() {
   Decoding = {};
   BatchFile = {};
   ConvertedCount = 0;
+  CurrentFileReport = {};
   SamplesPerBlock = 0;
 }
 

@@ -153,7 +153,7 @@ bool ReadWavPeaks(const std::string& path, std::uint32_t block_size, WavPeaks& w
         return false;
       }
       have_format = true;
-      in.seekg(size - sizeof format + size % 2, std::ios::cur);
+      in.seekg(static_cast<std::streamoff>(size - sizeof format + size % 2), std::ios::cur);
     } else {
       in.seekg(std::streamoff{size} + size % 2, std::ios::cur);
     }

@@ -95,13 +95,16 @@ void DrawTimeAxis(Canvas& canvas, double seconds) {
   canvas.Fill(kPlotLeft, kPlotBottom, kPlotWidth, 1, kInk);
   std::int64_t step = seconds <= 0 ? 10 : kSteps.back();  // an empty envelope: 0:00 alone
   for (const std::int64_t candidate : kSteps)
-    if (seconds > 0 && candidate / 10.0 / seconds * kPlotWidth >= kLeastTickSpacing) {
+    if (seconds > 0 &&
+        static_cast<double>(candidate) / 10.0 / seconds * kPlotWidth >= kLeastTickSpacing) {
       step = candidate;
       break;
     }
-  for (std::int64_t tenths = 0; tenths / 10.0 <= seconds || tenths == 0; tenths += step) {
+  for (std::int64_t tenths = 0; static_cast<double>(tenths) / 10.0 <= seconds || tenths == 0;
+       tenths += step) {
     const int x = seconds <= 0 ? kPlotLeft
-                               : kPlotLeft + static_cast<int>(tenths / 10.0 / seconds * kPlotWidth);
+                               : kPlotLeft + static_cast<int>(static_cast<double>(tenths) / 10.0 /
+                                                              seconds * kPlotWidth);
     if (tenths > 0) canvas.Fill(x, kPlotTop, 1, kPlotBottom - kPlotTop, kGrid);
     canvas.Fill(x, kPlotBottom, 1, kTickLength + 1, kInk);
     const std::string label = TimeLabel(tenths, step < 10);

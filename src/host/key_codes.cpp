@@ -51,6 +51,24 @@ std::uint16_t CtrlLetterKeyCode(char letter) {
   return static_cast<std::uint16_t>(ScanCodeOf(upper) << 8 | (upper - 64));
 }
 
+std::uint16_t KeypadKeyCode(char c) {
+  // Scan codes of the keypad's 7 8 9 - 4 5 6 + 1 2 3 0 . from 0x47 on.
+  constexpr std::string_view kKeypad = "789-456+1230."sv;
+  const std::size_t at = kKeypad.find(c);
+  if (c != '\0' && at != std::string_view::npos)
+    return static_cast<std::uint16_t>((0x47 + at) << 8 | static_cast<std::uint8_t>(c));
+  switch (c) {
+    case '*':
+      return 0x372A;
+    case '/':
+      return 0x352F;
+    case '\r':
+      return kKeyEnter;
+    default:
+      return 0;
+  }
+}
+
 char ShiftedCharacter(char unshifted) {
   const std::size_t at = kPlain.find(unshifted);
   return unshifted != '\0' && at != std::string_view::npos ? kShifted[at] : unshifted;

@@ -30,6 +30,11 @@ inline constexpr std::uint16_t kKeyDelete = 0x5300;
 std::uint16_t CharacterKeyCode(char c);
 // Ctrl with a letter (either case): 'T' 0x1414; 0 for anything else.
 std::uint16_t CtrlLetterKeyCode(char letter);
+// A key of the numeric keypad, named by the character it types with Num Lock on
+// ('0'..'9', '.', '*', '-', '+', '/'; '\r' its Enter), as the BIOS gives it: the
+// keypad's scan code with the character ('7' 0x4737, '+' 0x4E2B); Enter is Enter. 0 for
+// other characters.
+std::uint16_t KeypadKeyCode(char c);
 // The character a US keyboard gives for the key of `unshifted` with Shift held.
 char ShiftedCharacter(char unshifted);
 

@@ -62,6 +62,33 @@ std::uint16_t LetterKey(char final) {
   }
 }
 
+// The final letter of ESC O in application keypad mode: the keypad's keys with Num
+// Lock on (ESC O p..y the digits, ESC O M its Enter), '=' and ',' of keypads that have
+// them as the main keys.
+std::uint16_t ApplicationKeypadKey(char final) {
+  if (final >= 'p' && final <= 'y') return KeypadKeyCode(static_cast<char>('0' + (final - 'p')));
+  switch (final) {
+    case 'M':
+      return KeypadKeyCode('\r');
+    case 'j':
+      return KeypadKeyCode('*');
+    case 'k':
+      return KeypadKeyCode('+');
+    case 'm':
+      return KeypadKeyCode('-');
+    case 'n':
+      return KeypadKeyCode('.');
+    case 'o':
+      return KeypadKeyCode('/');
+    case 'l':
+      return CharacterKeyCode(',');
+    case 'X':
+      return CharacterKeyCode('=');
+    default:
+      return 0;
+  }
+}
+
 // bytes[0] is ESC and bytes[1] '[' or 'O'. An unfinished sequence is a lone Esc.
 TerminalKey DecodeEscapeSequence(std::string_view bytes) {
   if (bytes[1] == '[' && bytes.size() >= 3 && bytes[2] == '[') {  // the Linux console's F1..F5
@@ -84,7 +111,11 @@ TerminalKey DecodeEscapeSequence(std::string_view bytes) {
   if (i >= bytes.size()) return {kKeyEscape, 1};
   const char final = bytes[i];
   if (final < 0x40 || final > 0x7E) return {kKeyEscape, 1};
-  return {final == '~' ? TildeKey(number) : LetterKey(final), i + 1};
+  if (final == '~') return {TildeKey(number), i + 1};
+  if (bytes[1] == 'O' && i == 2) {
+    if (const std::uint16_t keypad = ApplicationKeypadKey(final)) return {keypad, 3};
+  }
+  return {LetterKey(final), i + 1};
 }
 
 // Alt with a letter or a digit key, as the BIOS gives it: no character, the scan code

@@ -62,6 +62,9 @@ Speaker& speaker() {
 DecoderLoader& decoder_loader() {
   return Need(CurrentMachine().decoder_loader);
 }
+FileReport* file_report() {
+  return CurrentMachine().file_report.get();
+}
 Session& session() {
   return Need(CurrentMachine().session);
 }

@@ -1,5 +1,5 @@
 // host::Machine: the one registry of the machine services in use. main installs the
-// Linux implementations (InstallLinuxMachine), tests install fakes through a
+// Linux implementations (host/linux/linux_machine.h), tests install fakes through a
 // ScopedMachine. The program reaches the machine only through these accessors.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "host/console.h"
 #include "host/decoder_loader.h"
 #include "host/dos.h"
+#include "host/file_report.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/pic.h"
@@ -34,6 +35,7 @@ struct Machine {
   std::unique_ptr<XmsDriver> xms;      // null: no XMS driver
   std::unique_ptr<Speaker> speaker;
   std::unique_ptr<DecoderLoader> decoder_loader;
+  std::unique_ptr<FileReport> file_report;  // null: no report was asked for
   // Last: it may lean on the services above, so it goes first.
   std::unique_ptr<Session> session;
 };
@@ -52,6 +54,7 @@ XmsDriver* xms();      // may be null
 Vectors& vectors();
 Speaker& speaker();
 DecoderLoader& decoder_loader();
+FileReport* file_report();  // may be null
 Session& session();
 
 // Replaces the machine in use and gives back the previous one.
@@ -83,23 +86,5 @@ class ScopedMachine {
  private:
   std::unique_ptr<Machine> previous_;
 };
-
-// The Linux machine is assembled from three groups of services, each defined beside its
-// implementations: Dos, Pic, Clock and Console (linux_system.cpp); Video, Keyboard,
-// MouseDriver, XmsDriver, Vectors and Speaker (linux_screen.cpp); DecoderLoader
-// (linux_decoder_loader.cpp).
-void AddLinuxSystemServices(Machine& machine, int argc, char** argv);
-void AddLinuxScreenServices(Machine& machine);
-void AddLinuxDecoderLoader(Machine& machine);
-
-// The process's outside stops (linux/linux_run_time_errors.cpp, beside the other
-// signals): SIGINT, SIGTERM, SIGHUP and SIGQUIT raise the operator's stop; SIGPIPE is
-// ignored, so what cannot be written to a closed pipe is dropped instead of ending the
-// run, and SIGXFSZ too, so that a write past the file size limit fails as on a full disk.
-void CatchOperatorStopSignals();
-
-// Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...,
-// the outside stops) for a process started with argc/argv.
-std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv);
 
 }  // namespace host

@@ -1,7 +1,5 @@
 #include "riff/chunks.h"
 
-#include <limits>
-
 #include "base/little_endian.h"
 #include "runtime/library_state.h"
 
@@ -57,17 +55,8 @@ FourCC ReadFourCC(runtime::DataFile& file) {
 }
 
 HeaderRead ReadChunkHeader(runtime::DataFile& file, ChunkHeader& header) {
-  header = ChunkHeader{};
-  const std::uint32_t size = ByteSize(file);
-  const std::uint32_t position = BytePosition(file);
-  const std::uint32_t left = size > position ? size - position : 0;
-  if (left == 0) return HeaderRead::kEnd;
-  std::array<std::uint8_t, kChunkHeaderSize> bytes{};
-  runtime::GuardedBlockRead(file, bytes.data(), bytes.size());  // a cut header leaves 100 pending
-  for (std::size_t i = 0; i < header.code.bytes.size(); ++i)
-    header.code.bytes[i] = static_cast<char>(bytes[i]);
-  header.size = base::GetLe32(&bytes[4]);
-  return left < std::uint32_t{kChunkHeaderSize} ? HeaderRead::kCut : HeaderRead::kWhole;
+  FileSource source(file);
+  return base::ReadChunkHeader(source, header);
 }
 
 void WritePadByte(runtime::DataFile& file) {
@@ -86,11 +75,8 @@ void WriteInt32(runtime::DataFile& file, std::uint32_t value) {
 }
 
 bool SkipChunkData(runtime::DataFile& file, std::uint32_t size) {
-  // Past the largest position the walk would wrap back to a header already read.
-  const std::uint64_t next = std::uint64_t{BytePosition(file)} + size + (size & 1);
-  if (next > std::numeric_limits<std::uint32_t>::max()) return false;
-  SeekByte(file, static_cast<std::uint32_t>(next));
-  return true;
+  FileSource source(file);
+  return base::SkipChunkData(source, size);
 }
 
 std::int64_t RiffFormSize(const base::String255& name) {
@@ -139,7 +125,7 @@ void RemoveInfoList(const base::String255& name) {
       if (header.code == kListCode) {
         // Other lists are entered: a LIST INFO inside one is cut off as well.
         if (ReadFourCC(file) == kInfoCode) {
-          SeekByte(file, BytePosition(file) - std::uint32_t{kRiffHeaderSize});
+          SeekByte(file, BytePosition(file) - std::uint32_t{kListHeaderSize});
           runtime::GuardedTruncate(file);
           found = true;
         }

@@ -8,41 +8,45 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/riff_chunk.h"
 #include "base/short_string.h"
 #include "runtime/file_layer.h"
 
 namespace riff {
 
-// A four-character code, compared byte for byte (case-sensitive).
-struct FourCC {
-  std::array<char, 4> bytes{};
-  constexpr std::string_view view() const { return {bytes.data(), bytes.size()}; }
-  friend constexpr bool operator==(const FourCC&, const FourCC&) = default;
-};
-
-// The characters of the text from the left, blank-filled to 4 (longer texts are cut).
-constexpr FourCC MakeFourCC(std::string_view text) {
-  FourCC code{{' ', ' ', ' ', ' '}};
-  for (std::size_t i = 0; i < text.size() && i < code.bytes.size(); ++i) code.bytes[i] = text[i];
-  return code;
-}
+using base::ChunkHeader;
+using base::FourCC;
+using base::HeaderRead;
+using base::kChunkHeaderSize;
+using base::MakeFourCC;
 
 inline constexpr FourCC kRiffCode = MakeFourCC("RIFF");
 inline constexpr FourCC kListCode = MakeFourCC("LIST");
 inline constexpr FourCC kInfoCode = MakeFourCC("INFO");
 
 inline constexpr std::int32_t kRiffHeaderSize = 12;  // "RIFF", form size, form type
-inline constexpr std::int32_t kChunkHeaderSize = 8;  // code, size
+inline constexpr std::int32_t kListHeaderSize = 12;  // "LIST", size, list type
 
-struct ChunkHeader {
-  FourCC code;
-  std::uint32_t size = 0;  // data bytes, without the header and the pad byte
-};
+// RIFF sizes and positions are unsigned 32-bit: a WAV file may pass 2 GB. These read
+// the size and the position of a file opened with record size 1 that way.
+std::uint32_t ByteSize(runtime::DataFile& file);
+std::uint32_t BytePosition(runtime::DataFile& file);
+void SeekByte(runtime::DataFile& file, std::uint32_t position);
 
-enum class HeaderRead : std::uint8_t {
-  kWhole,  // all 8 bytes
-  kEnd,    // the file ended before the header
-  kCut,    // the file ended inside the header (100 left pending); bytes not read are 0
+// An open file (record size 1) as the chunk reader's byte source, through the guarded
+// file layer: a read it cannot finish leaves its I/O error pending (a cut header 100).
+class FileSource final : public base::ByteSource {
+ public:
+  explicit FileSource(runtime::DataFile& file) : file_(file) {}
+  std::uint32_t Size() override { return ByteSize(file_); }
+  std::uint32_t Position() override { return BytePosition(file_); }
+  void Seek(std::uint32_t position) override { SeekByte(file_, position); }
+  void Read(std::uint8_t* out, std::uint16_t count) override {
+    runtime::GuardedBlockRead(file_, out, count);
+  }
+
+ private:
+  runtime::DataFile& file_;
 };
 
 // Building blocks for the walks here and in the LIST INFO reader and writer.
@@ -50,7 +54,7 @@ enum class HeaderRead : std::uint8_t {
 void OpenByName(runtime::DataFile& file, const base::String255& name);
 // Closes the file; the pending I/O error is fetched and dropped.
 void CloseAndDiscard(runtime::DataFile& file);
-// Reads the chunk header at the current position of an open file.
+// The chunk reader over an open file (a FileSource).
 HeaderRead ReadChunkHeader(runtime::DataFile& file, ChunkHeader& header);
 // Reads 4 bytes as a code; bytes not read count as 0.
 FourCC ReadFourCC(runtime::DataFile& file);
@@ -58,16 +62,7 @@ void SeekToEnd(runtime::DataFile& file);
 void WritePadByte(runtime::DataFile& file);  // one 0x00
 void WriteFourCC(runtime::DataFile& file, FourCC code);
 void WriteInt32(runtime::DataFile& file, std::uint32_t value);  // little-endian
-// Moves past the data of the chunk whose header was just read, and its pad byte.
-// False, without moving, when that would pass the largest 32-bit position: the walk
-// must end there.
 bool SkipChunkData(runtime::DataFile& file, std::uint32_t size);
-
-// RIFF sizes and positions are unsigned 32-bit: a WAV file may pass 2 GB. These read
-// the size and the position of a file opened with record size 1 that way.
-std::uint32_t ByteSize(runtime::DataFile& file);
-std::uint32_t BytePosition(runtime::DataFile& file);
-void SeekByte(runtime::DataFile& file, std::uint32_t position);
 
 // The stored form size, or -1 when the file is not RIFF or cannot be read.
 std::int64_t RiffFormSize(const base::String255& name);

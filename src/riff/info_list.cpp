@@ -190,7 +190,7 @@ std::uint32_t InfoListSize(const DescriptionRecord& record) {
   std::uint32_t sum = 0;
   for (const InfoField& field : kInfoFields)
     sum += static_cast<std::uint32_t>(InfoTextChunkSize(field.get(record)));
-  return sum == 0 ? 0 : sum + kRiffHeaderSize;
+  return sum == 0 ? 0 : sum + kListHeaderSize;
 }
 
 void WriteInfoList(const base::String255& name, const DescriptionRecord& record) {

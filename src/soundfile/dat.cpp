@@ -25,6 +25,8 @@ constexpr std::array<base::ShortString<9> DescriptionRecord::*, kCueTimeCount> k
     &DescriptionRecord::itfk};
 
 constexpr std::uint8_t kDescriptionTimeFormat = 4;
+// The minutes a cue time's text can count: two digits.
+constexpr std::int32_t kLongestCueMinutes = 99;
 
 // The .DAT keys and their fields: the lines after "Lit=" in the order they are
 // written, then four keys that are read but never written.
@@ -91,16 +93,9 @@ std::size_t CueIndexOf(const DescriptionRecord& description, const void* field) 
   return kCueTimeCount;
 }
 
-// A time of an hour or more does not fit the description's MM:SS.fff: the .DAT line
-// then holds HH:MM:SS.fff, which the reader takes as such.
-constexpr std::int32_t kOneHour = 3600000;
+// A .DAT line of an hour or more written as HH:MM:SS.fff (as this program once wrote
+// them) is still read as such; today's lines count the minutes past 59 instead.
 constexpr std::uint8_t kHoursTimeFormat = 6;
-
-base::String255 DatTimeText(std::int32_t value) {
-  base::String255 text;
-  CueTimeToText(value, text, value >= kOneHour ? kHoursTimeFormat : kDescriptionTimeFormat);
-  return text;
-}
 
 bool IsHoursTimeText(std::string_view text) {
   return std::count(text.begin(), text.end(), ':') == 2;
@@ -127,8 +122,7 @@ void WriteDatDescription(const SoundFileRecord& record, DescriptionRecord descri
     if (!written) return;
     base::String255 line(name);
     line += '=';
-    const std::size_t cue = CueIndexOf(description, &field);
-    line += cue < kCueTimeCount ? DatTimeText(record.CueTimes[cue]) : base::String255(field);
+    line += base::String255(field);  // the cue times as the description's texts
     runtime::GuardedWriteLine(file, line);
   });
   runtime::GuardedCloseText(file);
@@ -195,8 +189,11 @@ void CueTimeToText(std::int32_t value, base::String255& text, std::uint8_t forma
   std::int32_t seconds = 0;
   std::int32_t millis = 0;
   if (format == 4 || format == 6) {
-    hours = value / 3600000;
+    // The cue times' text has no hours: it counts the minutes, as far as two digits go,
+    // rather than drop the hours and tell a wrong time.
+    hours = format == 6 ? value / 3600000 : 0;
     minutes = (value - hours * 3600000) / 60000;
+    if (format == 4 && minutes > kLongestCueMinutes) return;
     seconds = (value - hours * 3600000 - minutes * 60000) / 1000;
     millis = value - hours * 3600000 - minutes * 60000 - seconds * 1000;
   } else {
@@ -302,8 +299,9 @@ void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_
   const std::int32_t hours = PartValue(parts.hours);
   const std::int32_t minutes = PartValue(parts.minutes);
   const std::int32_t seconds = PartValue(parts.seconds);
-  if (hours < 0 || hours > 24 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 ||
-      millis < 0 || millis > 999)
+  const std::int32_t most_minutes = format == 4 ? kLongestCueMinutes : 59;
+  if (hours < 0 || hours > 24 || minutes < 0 || minutes > most_minutes || seconds < 0 ||
+      seconds > 59 || millis < 0 || millis > 999)
     return;
   const std::int32_t whole_seconds = hours * 3600 + minutes * 60 + seconds;
   value = in_millis ? whole_seconds * 1000 + millis : whole_seconds;

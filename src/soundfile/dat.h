@@ -6,7 +6,7 @@
 
 #include "base/short_string.h"
 #include "riff/description.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 
@@ -30,12 +30,15 @@ void CompleteWithDat(const SoundFileRecord& record);
 //   1 hh:mm:ss   2 hh:mm   3 mm:ss   4 mm:ss.fff (-1 gives "")   5 hh:mm.ss
 //   6 hh:mm:ss.fff
 // hh is right-aligned with a blank (two digits in format 6), mm and ss have two digits;
-// formats 3 and 4 show the minutes within the hour. Other formats give "".
+// format 3 shows the minutes within the hour. Format 4, the cue times' text, counts
+// all the minutes (62:05.000 is 1 h 2 min 5 s) so that an hour is never lost, up to
+// 99:59.999; a longer time gives "", as does -1. Other formats give "".
 void CueTimeToText(std::int32_t value, base::String255& text, std::uint8_t format);
 // The reverse, by character positions of the format; -1 for an empty text, an unknown
-// format or a part out of range (hours 0-24, minutes and seconds 0-59, milliseconds
-// 0-999). A part that is not a number counts as 0, except the milliseconds of formats
-// 4 and 6, which make the text invalid. Format 4 also reads "m:ss.f" and ":ss.f".
+// format or a part out of range (hours 0-24, minutes and seconds 0-59, in format 4
+// minutes 0-99, milliseconds 0-999). A part that is not a number counts as 0, except
+// the milliseconds of formats 4 and 6, which make the text invalid. Format 4 also
+// reads "m:ss.f" and ":ss.f".
 void TextToCueTime(const base::String255& text, std::int32_t& value, std::uint8_t format);
 // The ten CueTimes as format-4 texts into itot .. itfk, and back (-1 for empty/invalid).
 void CueTimesToDescription(const SoundFileRecord& record, riff::DescriptionRecord& description);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
+#include "base/riff_chunk.h"
 #include "riff/chunks.h"
 #include "riff/description.h"
 #include "riff/info_list.h"
@@ -14,16 +16,10 @@ namespace soundfile {
 
 using runtime::DataFile;
 
-std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last) {
-  if (first > 16) {
-    first = static_cast<std::uint8_t>(first - 16);
-    last = static_cast<std::uint8_t>(last - 16);
-  }
-  const unsigned mask = (1u << (last - first + 1)) - 1;
-  return static_cast<std::uint16_t>((half >> (16 - last)) & mask);
-}
-
 namespace {
+
+constexpr riff::FourCC kFormatCode = riff::MakeFourCC("fmt ");
+constexpr riff::FourCC kDataCode = riff::MakeFourCC("data");
 
 struct FrameFormat {
   std::uint16_t base_rate;
@@ -32,24 +28,23 @@ struct FrameFormat {
   std::uint16_t channels;
 };
 
+// Any four bytes give a format: the record's reading of a header is lenient where the
+// decoder's is strict. The reserved version reads as MPEG-1, the reserved layer as the
+// row after Layer III's, a frequency index of 3 as 44.1 kHz; a bit-rate index of 15
+// reads the next row's free-format 0 (past the last row 0 too), which becomes 256.
 FrameFormat DecodeFrameHeader(const std::array<std::uint8_t, 4>& bytes) {
   static constexpr std::array<std::uint16_t, 4> kBaseRates{44100, 48000, 32000, 44100};
-  const auto high = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-  const auto low = static_cast<std::uint16_t>(bytes[2] << 8 | bytes[3]);
-  const std::uint16_t layer = HeaderBits(high, 14, 15);
-  const std::uint16_t bit_rate_index = HeaderBits(low, 17, 20);
-  const std::uint16_t frequency_index = HeaderBits(low, 21, 22);
-  const std::uint16_t mode = HeaderBits(low, 25, 26);
+  const base::MpegHeader fields = base::MpegHeaderFields(bytes.data());
   // Version bit clear: MPEG-2 at half the MPEG-1 rate, or MPEG 2.5 at a quarter when
   // the last sync bit is clear too. Both take the lower-frequency bit-rate rows.
-  const bool mpeg1 = HeaderBits(high, 13, 13) == 1;
-  const bool mpeg25 = !mpeg1 && HeaderBits(high, 12, 12) == 0;
-  const std::size_t row = (3 - layer) + (mpeg1 ? 0 : 3);
-  // Index 15 reads the next row's free-format 0; past the last row counts as 0 too.
-  const std::size_t entry = row * 15 + bit_rate_index;
+  const bool mpeg1 = (fields.version & 1) != 0;
+  const bool mpeg25 = fields.version == 0;
+  const std::size_t row = (fields.layer - 1u) + (mpeg1 ? 0u : 3u);
+  const std::size_t entry = row * 15 + fields.bit_rate_index;
   const std::uint16_t bit_rate = entry < BitRateTable.size() ? BitRateTable[entry] : 0;
-  return {kBaseRates[frequency_index], static_cast<std::uint8_t>(mpeg1 ? 1 : (mpeg25 ? 4 : 2)),
-          static_cast<std::uint16_t>(bit_rate == 0 ? 256 : bit_rate), ModeChannels[mode]};
+  return {kBaseRates[fields.frequency_index],
+          static_cast<std::uint8_t>(mpeg1 ? 1 : (mpeg25 ? 4 : 2)),
+          static_cast<std::uint16_t>(bit_rate == 0 ? 256 : bit_rate), ModeChannels[fields.mode]};
 }
 
 // Where the kind's stream starts.
@@ -94,28 +89,24 @@ void ReadWindow(runtime::DataFile& file, std::int32_t position, std::int32_t fil
     for (std::size_t i = 0; i < Window.size; ++i) MpsTransformByte(key, Window.bytes[i]);
 }
 
-std::uint32_t Le(const std::uint8_t* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
-
 // The start of the "data" chunk's bytes when the window holds a RIFF WAVE file of MPEG
 // audio (format tag 0x0050 Layers I and II, 0x0055 Layer III), else -1.
 std::int32_t WaveDataStart() {
   const std::uint8_t* b = Window.bytes.data();
   if (Window.size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
     return -1;
+  base::SpanSource source({b, Window.size});
+  source.Seek(riff::kRiffHeaderSize);
   bool mpeg = false;
-  for (std::size_t at = 12; at + 8 <= Window.size;) {
-    const std::uint32_t size = Le(b + at + 4, 4);
-    if (std::memcmp(b + at, "fmt ", 4) == 0 && at + 10 <= Window.size) {
-      const std::uint32_t tag = Le(b + at + 8, 2);
+  riff::ChunkHeader header;
+  while (base::ReadChunkHeader(source, header) == riff::HeaderRead::kWhole) {
+    const std::uint32_t data_at = source.Position();
+    if (header.code == kFormatCode && data_at + 2 <= Window.size) {
+      const std::uint16_t tag = base::GetLe16(b + data_at);
       mpeg = tag == 0x0050 || tag == 0x0055;
     }
-    if (std::memcmp(b + at, "data", 4) == 0) return mpeg ? static_cast<std::int32_t>(at + 8) : -1;
-    if (size > Window.size) break;
-    at += 8 + size + (size & 1);
+    if (header.code == kDataCode) return mpeg ? static_cast<std::int32_t>(data_at) : -1;
+    if (!base::SkipChunkData(source, header.size)) break;
   }
   return -1;
 }

@@ -8,20 +8,17 @@
 #include <cstdint>
 
 #include "base/mpeg_frame.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 
 // kbit/s: the ISO/IEC 11172-3 rows for Layers I, II, III, then the ISO/IEC 13818-3
 // rows for the lower sampling frequencies; entry 0 (free format) is 0.
-inline constexpr const std::array<std::uint16_t, 6 * 15>& BitRateTable = base::MpegBitRates;
+inline constexpr const std::array<std::uint16_t, std::size_t{6}* 15>& BitRateTable =
+    base::MpegBitRates;
 
 // By mode: stereo, joint stereo, dual channel, single channel.
 inline constexpr std::array<std::uint16_t, 4> ModeChannels{2, 2, 2, 1};
-
-// The bits first..last (numbered from 1 at the most significant bit of the header's
-// first byte) of one 16-bit half, right-aligned; numbers above 16 address the second half.
-std::uint16_t HeaderBits(std::uint16_t half, std::uint8_t first, std::uint8_t last);
 
 // Fills the record from the first real frame header of the file at Path (where the
 // kind's stream starts when no header there is confirmed by the next one): Kind, Title "Bez

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 

@@ -13,6 +13,8 @@
 
 namespace soundfile {
 
+bool SigDescriptionsEnabled = false;
+
 using runtime::DataFile;
 
 namespace {

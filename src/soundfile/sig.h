@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 
 inline constexpr std::int32_t kSigHeaderSize = 1024;
+
+// Whether SIG headers carry the description block; the program's start turns it off.
+extern bool SigDescriptionsEnabled;
 
 // The file at Path as 1024 zero bytes.
 void CreateSig(const SoundFileRecord& record);

@@ -1,6 +1,6 @@
 #include "soundfile/state.h"
 
-#include "soundfile/sound_file.h"
+#include "soundfile/sig.h"
 
 namespace soundfile {
 

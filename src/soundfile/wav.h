@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/short_string.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/record.h"
 
 namespace soundfile {
 

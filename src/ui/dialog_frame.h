@@ -23,6 +23,10 @@ struct DialogLayout {
 // W is the wider line + 2 x StepX + 50, at least min_width, at most maximum x - 8 x StepX.
 DialogLayout LayoutDialog(const base::String255& text, const base::String255& second_line,
                           int min_width);
+// The line as a box can show it whole: a line that names a file (it holds a backslash)
+// and is wider than the widest box keeps its drive and its file name, and the
+// directories between them give way, from the front, to "..."; any other line as it is.
+base::String255 NameThatFits(const base::String255& line);
 // The grid placement centred on the screen: widthCells = trunc(width / CellWidth) + 1,
 // column = trunc((100 - widthCells) / 2), and the same for the height and the row.
 void CentreOnGrid(DialogLayout& layout, int width, int height);

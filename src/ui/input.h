@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/key_codes.h"
-#include "ui/drawing.h"
+#include "ui/rect.h"
 
 namespace ui {
 

@@ -358,6 +358,27 @@ TEST_F(LibraryTest, LastWholeFrameIsDecodedAtTheEnd) {
   Bytes two = ReadBytes(Fixture("ST48.MP2"));
   two.resize(2 * 768 + 700);
   EXPECT_EQ(DecodeAsTheBatch(two).frames, Frames(st48.begin(), st48.begin() + 2));
+  // Whatever tag follows the frame, and at whatever refill size.
+  for (const char* tagged : {"ONEV1.MP2", "ONEAPE.MP2", "ONEV2V1.MP2"}) {
+    for (const std::size_t refill : {std::size_t{2048}, std::size_t{7}, std::size_t{770}}) {
+      SCOPED_TRACE(std::string(tagged) + " in refills of " + std::to_string(refill));
+      const Decoded tagged_run = DecodeAsTheBatch(ReadBytes(Fixture(tagged)), refill);
+      EXPECT_TRUE(tagged_run.errors.empty());
+      ASSERT_EQ(tagged_run.frames.size(), 1u);
+      EXPECT_EQ(tagged_run.frames[0], st48[0]);
+    }
+  }
+}
+
+// A VBRI frame in front of a Layer III stream is a table of contents, not audio: the
+// PCM is that of the same stream without it.
+TEST_F(LibraryTest, VbriFrameIsNotDecodedAsAudio) {
+  const Decoded run = DecodeAsTheBatch(ReadBytes(Fixture("L3VBRI.MP2")));
+  const Frames plain = ReferenceFrames(Fixture("L3PLAIN.MP2"));
+  EXPECT_TRUE(run.errors.empty());
+  ASSERT_EQ(plain.size(), 40u);
+  EXPECT_EQ(run.frames, plain);
+  EXPECT_EQ(ReportedFormat(0), std::make_pair(std::uint16_t{44100}, std::uint16_t{2}));
 }
 
 // A stream with the bit-rate index of every frame set to 0 (free format), of the frame

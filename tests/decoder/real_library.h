@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/linux/linux_machine.h"
 #include "host/machine.h"
 
 namespace decoder_tests {

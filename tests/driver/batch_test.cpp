@@ -14,9 +14,11 @@
 
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/file_conversion.h"
 #include "driver/run.h"
 #include "driver/settings.h"
 #include "fakes/fake_decoder_loader.h"
+#include "fakes/fake_file_report.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_screen.h"
 #include "riff/description.h"
@@ -123,6 +125,9 @@ class BatchTest : public ::testing::Test {
     fake_.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
     fake_.dos().AddDirectory("C:\\MP2");
     fake_.dos().AddDirectory("C:\\WAV");
+    auto report = std::make_unique<fakes::FakeFileReport>();
+    report_ = report.get();
+    fake_.machine().file_report = std::move(report);
     runtime::StartupDirectory = "C:\\RADIO";
     driver::InstallProgramHooks();
     driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
@@ -143,6 +148,7 @@ class BatchTest : public ::testing::Test {
   fakes::FakeMachine fake_;
   fakes::ScreenFakes screen_;
   fakes::FakeDecoderLoader* loader_ = nullptr;
+  fakes::FakeFileReport* report_ = nullptr;
   ToyLibrary toy_;
 };
 
@@ -295,6 +301,9 @@ TEST_F(BatchTest, FileThatCannotBeWrittenIsReportedAndNotCounted) {
       fake.dos().AddFile("C:\\WAV\\A.WAV", "old");
       fake.dos().SetReadOnly("C:\\WAV\\A.WAV");
     }
+    auto owned_report = std::make_unique<fakes::FakeFileReport>();
+    const fakes::FakeFileReport& report = *owned_report;
+    fake.machine().file_report = std::move(owned_report);
     fake.dos().disk_free = row.disk_free;
     if (row.failing_write > 0)
       fake.dos().FailCall(fakes::FakeDos::Call::kWrite, row.failing_write, 29);
@@ -317,6 +326,16 @@ TEST_F(BatchTest, FileThatCannotBeWrittenIsReportedAndNotCounted) {
     EXPECT_FALSE(fake.dos().Exists("C:\\WAV\\A.OBW"));
     EXPECT_EQ(fake.dos().Exists("C:\\WAV\\B.OBW"), row.b_converted);
     EXPECT_EQ(driver::ConvertedCount, row.b_converted ? 1 : 0);
+    // The report says the same, file by file: what is left, the code and its message.
+    ASSERT_EQ(report.lines.size(), 2u);
+    const fakes::FakeFileReport::Line& a = report.lines[0];
+    EXPECT_EQ(a.source, "C:\\MP2\\A.MP2");
+    EXPECT_EQ(a.status, "failed");
+    EXPECT_EQ(a.wav, std::string_view(row.wav) == "whole" ? "C:\\WAV\\A.WAV" : "");
+    EXPECT_EQ(a.obw, "");
+    EXPECT_EQ(base::MazoviaToUtf8(a.message) + " !", row.message);
+    EXPECT_NE(a.code, 0);
+    EXPECT_EQ(report.lines[1].status, row.b_converted ? "converted" : "failed");
     const std::string count =
         std::string("Zamienionych zbiorow *.MP2 ->    ") + (row.b_converted ? "1" : "0");
     EXPECT_TRUE(Mirrored(fake.console()).back().ends_with(count));
@@ -371,6 +390,9 @@ TEST(BatchAtTheRiffLimit, WavEndsAtTheLastWholeFrameThatFits) {
   dos.AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
   dos.AddFile("C:\\MP2\\BIG.MP2", Mp2Bytes(3000));
   dos.AddDirectory("C:\\WAV");
+  auto owned_report = std::make_unique<fakes::FakeFileReport>();
+  const fakes::FakeFileReport& report = *owned_report;
+  fake.machine().file_report = std::move(owned_report);
   runtime::StartupDirectory = "C:\\RADIO";
   driver::Settings = {"C:\\WAV", "C:\\MP2", false, false};
 
@@ -397,6 +419,10 @@ TEST(BatchAtTheRiffLimit, WavEndsAtTheLastWholeFrameThatFits) {
   EXPECT_TRUE(ErrorBoxes(fake.console()).empty());
   EXPECT_EQ(driver::ConvertedCount, 1);
   EXPECT_TRUE(dos.Exists("C:\\WAV\\BIG.OBW"));
+  ASSERT_EQ(report.lines.size(), 1u);
+  EXPECT_EQ(report.lines[0].status, "cut");
+  EXPECT_EQ(report.lines[0].message, std::string(base::Mz("Zbiór WAV skrócony do granicy 4 GB")));
+  EXPECT_NEAR(report.lines[0].seconds, data / (48000.0 * 4), 0.001);
 }
 
 // Where the library tells the format of the PCM it produced, the header takes that.
@@ -461,6 +487,49 @@ TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
     EXPECT_LE(At32(a, 40), row.most_pcm);
     EXPECT_GT(At32(a, 40) + 4608, row.most_pcm) << "ended only at the bound";
     EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
+  }
+}
+
+// One line for every file handled, in the order of the search, saying what became of it.
+TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
+  const double kBytesPerSecond = 48000.0 * 4;  // what the toy's header says
+  const struct {
+    const char* name;
+    std::size_t mp2_bytes;
+    bool delete_wav;
+    const char* status;
+    double seconds;
+    bool wav_left;
+  } rows[] = {
+      {"converted", 1000, false, "converted", 1000 / kBytesPerSecond, true},
+      {"no frame in it", 60, false, "no-audio", 0, true},
+      {"WAV deleted once its envelope is made", 1000, true, "converted", 1000 / kBytesPerSecond,
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    report_->lines.clear();
+    driver::Settings.DeleteWav = row.delete_wav;
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(row.mp2_bytes));
+    driver::RunBatch();
+    ASSERT_EQ(report_->lines.size(), 1u);
+    const fakes::FakeFileReport::Line& line = report_->lines[0];
+    EXPECT_EQ(line.source, "C:\\MP2\\A.MP2");
+    EXPECT_EQ(line.status, row.status);
+    EXPECT_EQ(line.wav, row.wav_left ? "C:\\WAV\\A.WAV" : "");
+    EXPECT_EQ(line.obw, "C:\\WAV\\A.OBW");
+    EXPECT_NEAR(line.seconds, row.seconds, 1e-9);
+    EXPECT_EQ(line.code, 0);
+    EXPECT_EQ(line.message, "");
+    // The source's own length, by its bit rate, once a frame has been found.
+    if (std::string_view(row.status) == "no-audio")
+      EXPECT_LT(line.stream_seconds, 0);
+    else
+      EXPECT_NEAR(line.stream_seconds, row.mp2_bytes * 8 / (1000.0 * driver::SourceRecord.BitRate),
+                  1e-9);
+    fake_.dos().Delete("C:\\MP2\\A.MP2");
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
   }
 }
 
@@ -604,6 +673,10 @@ TEST_F(BatchTest, OperatorsStopEndsTheFileAsAConfirmedAbortAndStartsNoOther) {
     EXPECT_FALSE(Exists("C:\\WAV\\B.WAV"));
     EXPECT_FALSE(Exists("C:\\WAV\\B.OBW"));
     EXPECT_EQ(driver::ConvertedCount, 1);
+    ASSERT_EQ(report_->lines.size(), 1u) << "B is not reported: it was never started";
+    EXPECT_EQ(report_->lines[0].status, "stopped");
+    EXPECT_EQ(report_->lines[0].obw, "C:\\WAV\\A.OBW");
+    report_->lines.clear();
     EXPECT_TRUE(LastShownEndsWith("Zamienionych zbiorow *.MP2 ->    1"));
     EXPECT_TRUE(fake_.clock().delays.empty()) << "a dialog waited after the stop";
     const auto& log = fake_.console().log;

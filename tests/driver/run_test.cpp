@@ -16,7 +16,7 @@
 #include "runtime/exit.h"
 #include "runtime/library_state.h"
 #include "runtime/startup_directory.h"
-#include "soundfile/sound_file.h"
+#include "soundfile/sig.h"
 #include "ui/input.h"
 
 namespace {

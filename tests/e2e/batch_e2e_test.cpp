@@ -176,7 +176,8 @@ TEST_F(BatchE2e, EveryFixtureConvertsSampleForSampleAsMpg123) {
 
 // Streams as other programs leave them, in one batch: each WAV gets the header of what
 // it holds and the PCM of its reference (mpg123's decode of the file or of its standard
-// twin, or of the first frame of ST48.MP2 for the stream of one frame). The stream whose
+// twin, or of the first frame of ST48.MP2 for the streams of one frame, whatever tags
+// follow it, or of the Layer III stream without its VBRI frame). The stream whose
 // format changes comes right after a file of its first format and is decoded whole in
 // that format: 42 frames of 48 kHz stereo, then 28 of 32 kHz mono at 48 kHz, 1728
 // stereo samples each.
@@ -195,6 +196,10 @@ TEST_F(BatchE2e, RealWorldStreamsSayWhatTheyHoldAndAreDecodedWhole) {
       {"FREE44.MP2", 2, 44100, 39 * 4608, "TWIN44.MP2"},
       {"FREE32.MP2", 2, 32000, 28 * 4608, "TWIN32.MP2"},
       {"ONEFRAME.MP2", 2, 48000, 4608, "ST48.MP2"},
+      {"ONEV1.MP2", 2, 48000, 4608, "ST48.MP2"},           // one frame, an ID3v1 tag
+      {"ONEAPE.MP2", 2, 48000, 4608, "ST48.MP2"},          // APEv2, Lyrics3 and ID3v1
+      {"ONEV2V1.MP2", 2, 48000, 4608, "ST48.MP2"},         // ID3v2 in front, ID3v1 behind
+      {"L3VBRI.MP2", 2, 44100, 40 * 4608, "L3PLAIN.MP2"},  // a VBRI frame in front
       {"A48.MP2", 2, 48000, 125 * 4608, "ST48.MP2"},
       {"CHANGE.MP2", 2, 48000, (42 * 1152 + 28 * 1728) * 4, nullptr},
   };

@@ -1,5 +1,6 @@
 // Runs the built program headless in a temporary drive C and checks what it reports.
 #include <map>
+#include <sstream>
 
 #include "program_run.h"
 
@@ -47,7 +48,7 @@ TEST(Startup, SettingsOfTheIniAreInForce) {
   drive.File("radio/ORVAKONW.INI",
              OwnIni({"katzbmpg = c:\\audio\\mp2 ", "KatZbWAV=c:/wav", "CzyKasowanieWAV= 1"}));
   ExpectShown(drive.Run("radio"), {"Katalog zbiorów MP2:   C:\\AUDIO\\MP2",
-                                   "Katalog zbiorów WAV:   C:/WAV", "Kasowanie zbiorów WAV: TAK"});
+                                   "Katalog zbiorów WAV:   C:\\WAV", "Kasowanie zbiorów WAV: TAK"});
 }
 
 TEST(Startup, ProgramMissingAndAbsentDirectoriesMeanTheStartupDirectory) {
@@ -171,8 +172,14 @@ TEST(Startup, HelpAndVersionAnswerAndStartNothing) {
         "ZARYSEK_SCREENSHOTS",
         "ZARYSEK_MIRROR",
         "ZARYSEK_XMS_KB",
+        "ZARYSEK_REPORT",
+        "ZARYSEK_KEYS",
+        "ZARYSEK_SCALE=whole|fill",
+        "Closing the window, Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGQUIT stop the whole run",
+        "F11, Alt+Enter",
+        "Shift+F11",
         "zarysek(1)"}},
-      {"--version", {"Wersja 1.0 z 2003.05.27\n"}},
+      {"--version", {"zarysek 1.0 (Wersja 1.0 z 2003.05.27)\n"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.option);
@@ -197,11 +204,14 @@ TEST(Startup, HelpAndVersionAnswerAndStartNothing) {
       EXPECT_NE(run.output.find(text), std::string::npos) << "missing: " << text << "\nin:\n"
                                                           << run.output;
     EXPECT_TRUE(run.output.ends_with("\n"));
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;  // ASCII only
     EXPECT_EQ(Tree(drive.root()), before) << "no file made, changed or removed";
   }
   Drive drive;
   const RunResult version = drive.e2e::Drive::Run({.arguments = {"--version"}});
-  EXPECT_EQ(version.output, "Wersja 1.0 z 2003.05.27\n");
+  EXPECT_EQ(version.output, "zarysek 1.0 (Wersja 1.0 z 2003.05.27)\n");
 }
 
 // Only the two options are answered: anything else is a parameter as before, and an

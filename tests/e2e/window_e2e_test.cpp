@@ -3,13 +3,21 @@
 // shorter than the whole file but complete. Skipped where Xvfb, xdotool, sox or
 // twolame are missing, and in sanitizer builds (the system's X libraries that SDL
 // loads leave allocations that LeakSanitizer reports).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "host/emulation/png_file.h"
 #include "process_watch.h"
 #include "program_run.h"
 #include "support/bytes.h"
@@ -49,7 +57,7 @@ bool WaitFor(Ready ready, int seconds) {
 
 class XvfbSession {
  public:
-  XvfbSession() : server_("1400x1050x24") {}
+  explicit XvfbSession(const std::string& screen = "1400x1050x24") : server_(screen) {}
   bool running() const {
     return server_.running() && WaitFor([&] { return Xdotool("getmouselocation") != ""; }, 5);
   }
@@ -311,6 +319,329 @@ TEST(WindowSession, ClosingTheWindowStopsTheFileBeingDecodedAndStartsNoOther) {
   EXPECT_EQ(obw.size(), 128 + data / (4 * 480));
   EXPECT_FALSE(fs::exists(drive.root() / "B.WAV"));
   EXPECT_FALSE(fs::exists(drive.root() / "B.OBW"));
+}
+
+// ---- Full screen and scaling ----------------------------------------------------------
+
+// A window manager on an Xvfb display for a test's scope (openbox), ready once it has
+// named itself on the root window.
+class WindowManager {
+ public:
+  explicit WindowManager(const XvfbSession& x) {
+    manager_ = fork();
+    if (manager_ == 0) {
+      setenv("DISPLAY", x.display().c_str(), 1);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("openbox", "openbox", static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    ready_ = WaitFor(
+        [&] {
+          return Output("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK")
+                     .find("window id") != std::string::npos;
+        },
+        10);
+  }
+  ~WindowManager() {
+    if (manager_ <= 0) return;
+    kill(manager_, SIGTERM);
+    waitpid(manager_, nullptr, 0);
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t manager_ = 0;
+  bool ready_ = false;
+};
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // RGB triples
+  const std::uint8_t* at(int x, int y) const { return &pixels[(std::size_t(y) * width + x) * 3]; }
+};
+
+// What the window shows, read from the X server.
+Rgb Capture(const XvfbSession& x, const std::string& window, std::pair<int, int> size) {
+  const std::string rgb = Output("xwd -silent -display " + x.display() + " -id " + window +
+                                 " | convert xwd:- -depth 8 rgb:-");
+  Rgb picture{size.first, size.second, {rgb.begin(), rgb.end()}};
+  if (picture.pixels.size() != std::size_t(size.first) * size.second * 3) picture.pixels.clear();
+  return picture;
+}
+
+Rgb Screenshot(const fs::path& png) {
+  Rgb picture;
+  host::ReadPng(png.string(), picture.width, picture.height, picture.pixels);
+  return picture;
+}
+
+// Where the picture lies in a window of that size: the largest whole scale, or with
+// `fill` (and below 1:1) the largest 4:3 size.
+struct Placement {
+  int x = 0, y = 0, width = 640, height = 480;
+};
+Placement PlacementIn(std::pair<int, int> size, bool fill) {
+  const auto [w, h] = size;
+  Placement p;
+  const int whole = std::min(w / 640, h / 480);
+  if (whole >= 1 && !fill) {
+    p.width = 640 * whole;
+    p.height = 480 * whole;
+  } else if (w * 3 <= h * 4) {
+    p.width = w;
+    p.height = w * 3 / 4;
+  } else {
+    p.width = h * 4 / 3;
+    p.height = h;
+  }
+  p.x = (w - p.width) / 2;
+  p.y = (h - p.height) / 2;
+  return p;
+}
+
+// The screenshot as the window should show it: black borders round the picture, which
+// is area sampled (each window pixel the mean of the picture under it, by the share it
+// covers; at a whole scale simply the pixel blown up).
+Rgb Expected(const Rgb& shot, std::pair<int, int> size, const Placement& p) {
+  Rgb out{size.first, size.second,
+          std::vector<std::uint8_t>(std::size_t(size.first) * size.second * 3)};
+  const double sx = 640.0 / p.width, sy = 480.0 / p.height;
+  for (int oy = 0; oy < p.height; ++oy) {
+    const double top = oy * sy, bottom = (oy + 1) * sy;
+    for (int ox = 0; ox < p.width; ++ox) {
+      const double left = ox * sx, right = (ox + 1) * sx;
+      double sum[3] = {0, 0, 0};
+      for (int y = static_cast<int>(top); y < 480 && y < bottom; ++y) {
+        const double cy = std::min(bottom, y + 1.0) - std::max(top, double(y));
+        for (int x = static_cast<int>(left); x < 640 && x < right; ++x) {
+          const double cover = cy * (std::min(right, x + 1.0) - std::max(left, double(x)));
+          for (int c = 0; c < 3; ++c) sum[c] += cover * shot.at(x, y)[c];
+        }
+      }
+      std::uint8_t* to = &out.pixels[(std::size_t(p.y + oy) * out.width + p.x + ox) * 3];
+      for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>(sum[c] / (sx * sy) + 0.5);
+    }
+  }
+  return out;
+}
+
+// How far the window's picture is from the expected one: the largest difference of a
+// channel, leaving out the corner where the mouse arrow is drawn (the picture's last
+// pixel: the tests keep the pointer in the screen's bottom right corner).
+int Difference(const Rgb& shown, const Rgb& expected, const Placement& p) {
+  if (shown.pixels.size() != expected.pixels.size()) return 256;
+  int worst = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      if ((x - p.x) * 640 >= 638 * p.width && (y - p.y) * 480 >= 478 * p.height) continue;
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(shown.at(x, y)[c] - expected.at(x, y)[c]));
+    }
+  }
+  return worst;
+}
+
+// Waits until the window shows the screenshot as placed (the X server draws a moment
+// after the program hands a picture over); the last difference seen.
+int WaitForPicture(const XvfbSession& x, const std::string& window, std::pair<int, int> size,
+                   const Rgb& shot, bool fill, int tolerance) {
+  const Placement p = PlacementIn(size, fill);
+  const Rgb expected = Expected(shot, size, p);
+  int difference = 256;
+  WaitFor(
+      [&] {
+        difference = Difference(Capture(x, window, size), expected, p);
+        return difference <= tolerance;
+      },
+      5);
+  return difference;
+}
+
+// A run that ends at its closing dialog, waiting for "Opuść", in a window on `x`.
+struct ClosingDialogRun {
+  ClosingDialogRun(const XvfbSession& x, const std::string& scale = "") {
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI",
+               "[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\nCzyKasowanieWAV=1\r\n");
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "MONO32.MP2");
+    std::map<std::string, std::string> environment = {{"ZARYSEK_VIDEO", "window"},
+                                                      {"DISPLAY", x.display()},
+                                                      {"ZARYSEK_SCREENSHOTS", shots().string()}};
+    if (!scale.empty()) environment["ZARYSEK_SCALE"] = scale;
+    program = drive.Start({.environment = environment});
+    if (WaitFor([&] { return fs::exists(shots() / "screen-001.png"); }, 20))
+      window = FirstWindow(x);
+  }
+  fs::path shots() const { return drive.root() / "shots"; }
+  // A click on "Opuść" at the window's size ends the run as the dialog's button does.
+  void ClickLeave(const XvfbSession& x, std::pair<int, int> size, bool fill) {
+    const Placement p = PlacementIn(size, fill);
+    const int cx = p.x + static_cast<int>((308 + 0.5) * p.width / 640),
+              cy = p.y + static_cast<int>((266 + 0.5) * p.height / 480);
+    x.Xdotool("mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) +
+              " click 1");
+    const e2e::RunResult run = e2e::FinishWithin(drive, program, 10);
+    program = 0;
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(fs::exists(drive.root() / "MONO32.OBW"));
+    EXPECT_FALSE(fs::exists(drive.root() / "MONO32.WAV"))
+        << "deleted once its envelope was written";
+  }
+  ~ClosingDialogRun() {
+    if (program > 0) {
+      kill(program, SIGKILL);
+      drive.Finish(program);
+    }
+  }
+  Drive drive;
+  pid_t program = 0;
+  std::string window;
+};
+
+std::pair<int, int> ScreenSize(const std::string& screen) {
+  return {std::stoi(screen), std::stoi(screen.substr(screen.find('x') + 1))};
+}
+
+bool FullScreenToolsInstalled() {
+  return WindowToolsInstalled() && Installed("xwd") && Installed("convert") && Installed("xprop");
+}
+
+// F11 and Alt+Enter, each on, off and on again, with no window manager (a kiosk: the
+// window covers the screen itself) and under openbox (asked for by EWMH): every time the
+// window is really the screen's size or its own again, it shows the picture at the whole
+// scale that fits it, and in full screen a click on "Opuść" lands on the button.
+TEST(WindowSession, FullScreenOnAndOffShowsThePictureInTheWindowAsItReallyIs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer build: the system's X libraries leak at exit";
+#endif
+  if (!FullScreenToolsInstalled()) GTEST_SKIP() << kSkipWhy << ", or xwd, xprop, ImageMagick";
+  for (const char* screen : {"800x600", "1920x1080"}) {
+    for (const bool managed : {false, true}) {
+      if (managed && !Installed("openbox")) {
+        ADD_FAILURE() << "openbox missing (tools/setup installs it)";
+        continue;
+      }
+      XvfbSession x(std::string(screen) + "x24");
+      if (!x.running()) GTEST_SKIP() << "no Xvfb display could be started";
+      std::unique_ptr<WindowManager> manager;
+      if (managed) {
+        manager = std::make_unique<WindowManager>(x);
+        ASSERT_TRUE(manager->ready()) << "openbox did not start";
+      }
+      const std::pair<int, int> full = ScreenSize(screen);
+      for (const char* key : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(std::string(screen) +
+                     (managed ? " under openbox, " : " without a window manager, ") + key);
+        ClosingDialogRun run(x);
+        ASSERT_FALSE(run.window.empty()) << "no window";
+        const Rgb shot = Screenshot(run.shots() / "screen-001.png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480 * 3);
+        const std::pair<int, int> opened = WindowSize(x, run.window);
+        x.Xdotool("mousemove " + std::to_string(full.first - 1) + " " +
+                  std::to_string(full.second - 1));
+        EXPECT_EQ(WaitForPicture(x, run.window, opened, shot, false, 0), 0) << "as opened";
+        for (int press = 1; press <= 3; ++press) {
+          SCOPED_TRACE("press " + std::to_string(press));
+          x.Xdotool("key --window " + run.window + " " + key);
+          const std::pair<int, int> wanted = press % 2 ? full : opened;
+          ASSERT_TRUE(WaitFor([&] { return WindowSize(x, run.window) == wanted; }, 5))
+              << WindowSize(x, run.window).first << "x" << WindowSize(x, run.window).second;
+          x.Xdotool("mousemove " + std::to_string(full.first - 1) + " " +
+                    std::to_string(full.second - 1));
+          EXPECT_EQ(WaitForPicture(x, run.window, wanted, shot, false, 0), 0);
+        }
+        run.ClickLeave(x, full, false);
+      }
+    }
+  }
+}
+
+// A full screen the window manager set on its own (as its key binding or a pager does,
+// by _NET_WM_STATE): the picture fills it, and the first F11 takes the window out of it.
+TEST(WindowSession, AFullScreenTheWindowManagerSetIsLeftByTheFirstF11) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer build: the system's X libraries leak at exit";
+#endif
+  if (!FullScreenToolsInstalled()) GTEST_SKIP() << kSkipWhy << ", or xwd, xprop, ImageMagick";
+  if (!Installed("openbox") || !Installed("wmctrl")) {
+    ADD_FAILURE() << "openbox or wmctrl missing (tools/setup installs them)";
+    return;
+  }
+  XvfbSession x("1920x1080x24");
+  if (!x.running()) GTEST_SKIP() << "no Xvfb display could be started";
+  WindowManager manager(x);
+  ASSERT_TRUE(manager.ready()) << "openbox did not start";
+  ClosingDialogRun run(x);
+  ASSERT_FALSE(run.window.empty()) << "no window";
+  const Rgb shot = Screenshot(run.shots() / "screen-001.png");
+  const std::pair<int, int> opened = WindowSize(x, run.window), full{1920, 1080};
+  x.Xdotool("mousemove 1919 1079");
+  Output("DISPLAY=" + x.display() + " wmctrl -i -r " + run.window + " -b add,fullscreen");
+  ASSERT_TRUE(WaitFor([&] { return WindowSize(x, run.window) == full; }, 5))
+      << "openbox's full screen";
+  EXPECT_EQ(WaitForPicture(x, run.window, full, shot, false, 0), 0);
+  x.Xdotool("key --window " + run.window + " F11");
+  ASSERT_TRUE(WaitFor([&] { return WindowSize(x, run.window) == opened; }, 5))
+      << "F11 did not leave it";
+  EXPECT_EQ(WaitForPicture(x, run.window, opened, shot, false, 0), 0);
+  x.Xdotool("key --window " + run.window + " F11");
+  ASSERT_TRUE(WaitFor([&] { return WindowSize(x, run.window) == full; }, 5));
+  run.ClickLeave(x, full, false);
+}
+
+// Both scalings in full screen, switched with Shift+F11: at 1920 x 1080 the whole scale
+// shows 1280 x 960 exactly, the fill covers 1440 x 1080 with sharp pixels (only those on
+// an edge mixed, against an area-sampled reference); at 320 x 240 the picture is the mean
+// of the pixels it shrinks (text stays readable) in either. A click on "Opuść" is taken
+// in the scaling last shown.
+TEST(WindowSession, TheWholeAndTheFillScalingAtFullHdAndAtAQuarterOfTheScreen) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer build: the system's X libraries leak at exit";
+#endif
+  if (!FullScreenToolsInstalled()) GTEST_SKIP() << kSkipWhy << ", or xwd, xprop, ImageMagick";
+  const struct {
+    const char* screen;
+    const char* scale;  // ZARYSEK_SCALE; after Shift+F11 the other
+  } rows[] = {{"1920x1080", "fill"}, {"1920x1080", ""}, {"320x240", "whole"}, {"320x240", "fill"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.screen) + " ZARYSEK_SCALE=" + row.scale);
+    XvfbSession x(std::string(row.screen) + "x24");
+    if (!x.running()) GTEST_SKIP() << "no Xvfb display could be started";
+    const std::pair<int, int> full = ScreenSize(row.screen);
+    ClosingDialogRun run(x, row.scale);
+    ASSERT_FALSE(run.window.empty()) << "no window";
+    const Rgb shot = Screenshot(run.shots() / "screen-001.png");
+    x.Xdotool("key --window " + run.window + " F11");
+    ASSERT_TRUE(WaitFor([&] { return WindowSize(x, run.window) == full; }, 5));
+    x.Xdotool("mousemove " + std::to_string(full.first - 1) + " " +
+              std::to_string(full.second - 1));
+    bool fill = std::string(row.scale) == "fill";
+    for (int press = 0; press < 2; ++press, fill = !fill) {
+      SCOPED_TRACE(fill ? "fill" : "whole");
+      if (press) x.Xdotool("key --window " + run.window + " shift+F11");
+      const Placement p = PlacementIn(full, fill);
+      const bool whole = p.width % 640 == 0;
+      EXPECT_LE(WaitForPicture(x, run.window, full, shot, fill, whole ? 0 : 1), whole ? 0 : 1);
+      if (full.first == 1920 && fill) {
+        EXPECT_EQ(p.width, 1440);
+        // Sharp: nearly every pixel is the colour of the picture's pixel under its centre.
+        const Rgb shown = Capture(x, run.window, full);
+        ASSERT_FALSE(shown.pixels.empty());
+        int same = 0;
+        for (int y = 0; y < 1080; ++y)
+          for (int sx = 0; sx < 1440; ++sx)
+            same += std::equal(shown.at(240 + sx, y), shown.at(240 + sx, y) + 3,
+                               shot.at(sx * 640 / 1440, y * 480 / 1080));
+        EXPECT_GT(same, 1440 * 1080 * 95 / 100) << "blurred";
+      }
+    }
+    run.ClickLeave(x, full, !fill);
+  }
 }
 
 }  // namespace

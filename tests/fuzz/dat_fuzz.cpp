@@ -61,9 +61,9 @@ void RoundTrip(fuzz::Reader& reader) {
   soundfile::SoundFileRecord record;
   soundfile::FillSoundFileDefaults(record, soundfile::kSigDefaults);
   record.Path = "C:\\B.MP2";
-  // Today's texts of cue times hold minutes, seconds and milliseconds.
+  // A cue time's text holds minutes (up to 99), seconds and milliseconds.
   for (std::int32_t& cue : record.CueTimes)
-    cue = static_cast<std::int32_t>(reader.U32() % 3600001) - 1;
+    cue = static_cast<std::int32_t>(reader.U32() % 6000001) - 1;
   const riff::DescriptionRecord written = fuzz::DescriptionFrom(reader, InDat, OneLine);
 
   fuzz::FuzzMachine machine(fuzz::DosKind::kFake, true);

@@ -205,7 +205,12 @@ TEST(CueTimeToText, Formats) {
   const Row rows[] = {
       {83456, 4, "01:23.456"},
       {-1, 4, ""},
-      {3725000, 4, "02:05.000"},
+      // The minutes are counted past the hour, as far as two digits go.
+      {3725000, 4, "62:05.000"},
+      {3600000, 4, "60:00.000"},
+      {5999999, 4, "99:59.999"},
+      {6000000, 4, ""},
+      {86399999, 4, ""},
       {0, 4, "00:00.000"},
       {5, 4, "00:00.005"},
       {3725000, 6, "01:02:05.000"},
@@ -240,11 +245,14 @@ TEST(TextToCueTime, Formats) {
       {"01:23", 4, 83000},
       {"01:23.", 4, 83000},
       {"59:59.999", 4, 3599999},
-      {"61:00.000", 4, -1},
+      {"61:00.000", 4, 3660000},
+      {"62:05.000", 4, 3725000},
+      {"99:59.999", 4, 5999999},
+      {"100:00.000", 4, -1},
       {"00:59.1000", 4, -1},
       {"01:60.000", 4, -1},
       {"", 4, -1},
-      {"60:00.000", 4, -1},
+      {"60:00.000", 4, 3600000},
       {"00:60:00", 1, -1},
       {"ab:23.456", 4, 23456},
       {"01:23.x", 4, -1},
@@ -275,7 +283,7 @@ TEST(TextToCueTime, Formats) {
 }
 
 TEST(TextToCueTime, ReadsBackEveryTextOfTheDescriptionFormat) {
-  for (std::int32_t value = 0; value < 3600000; value += 997) {
+  for (std::int32_t value = 0; value < 6000000; value += 997) {
     base::String255 text;
     soundfile::CueTimeToText(value, text, 4);
     std::int32_t back = -7;
@@ -284,21 +292,38 @@ TEST(TextToCueTime, ReadsBackEveryTextOfTheDescriptionFormat) {
   }
 }
 
-// A time of an hour or more keeps its hours through a .DAT file: the line holds the
-// hours form, read back as such; shorter times keep the description's MM:SS.fff.
+// A time of an hour or more keeps its hours through a .DAT file: the line counts the
+// minutes past 59 (a reader that takes at most 59 refuses it rather than read 1:02 for
+// 1:02:05) and reads back as written. Past 99:59.999 there is no text: not set.
 TEST_F(DatTest, CueTimesOfAnHourOrMoreKeepTheirHours) {
   SoundFileRecord r = Marked(kSound);
-  r.CueTimes = {3725000, 3599999, 3600000, -1, 0, 83456, 86399999, 1, 2, 3};
+  r.CueTimes = {3725000, 3599999, 3600000, -1, 0, 83456, 5999999, 6000000, 2, 3};
   soundfile::WriteDatDescription(r, DescriptionRecord{});
   const std::string dat = File(kDat);
-  EXPECT_NE(dat.find("\r\nTot=01:02:05.000\r\n"), std::string::npos) << dat;
-  EXPECT_NE(dat.find("\r\nInt=59:59.999\r\n"), std::string::npos) << dat;
-  EXPECT_NE(dat.find("\r\nOut=01:00:00.000\r\n"), std::string::npos) << dat;
-  EXPECT_NE(dat.find("\r\nMix=\r\n"), std::string::npos) << dat;
+  const struct {
+    const char* line;
+  } lines[] = {{"Tot=62:05.000"}, {"Int=59:59.999"}, {"Out=60:00.000"},
+               {"Mix="},          {"LpP=99:59.999"}, {"LpK="}};
+  for (const auto& expected : lines)
+    EXPECT_NE(dat.find("\r\n" + std::string(expected.line) + "\r\n"), std::string::npos)
+        << expected.line << " in " << dat;
   SoundFileRecord back = Marked(kSound);
   DescriptionRecord d;
   soundfile::ReadDatDescription(back, d);
-  EXPECT_EQ(back.CueTimes, r.CueTimes);
+  std::array<std::int32_t, 10> expected = r.CueTimes;
+  expected[7] = soundfile::kCueTimeNotSet;
+  EXPECT_EQ(back.CueTimes, expected);
+  EXPECT_EQ(d.itot, "62:05.000");
+}
+
+// A line in the hours form, as this program wrote times of an hour or more before,
+// still reads as that time.
+TEST_F(DatTest, HoursFormOfEarlierRunsStillReads) {
+  SoundFileRecord r = Marked(kSound);
+  ReadDat("Tot=01:02:05.000\r\nFrK=24:59:59.999\r\nInt=01:23.456\r\n", r);
+  EXPECT_EQ(r.CueTimes[0], 3725000);
+  EXPECT_EQ(r.CueTimes[9], ((24 * 60 + 59) * 60 + 59) * 1000 + 999);
+  EXPECT_EQ(r.CueTimes[1], 83456);
 }
 
 TEST(CueTimes, MoveBetweenRecordAndDescriptionInOrder) {

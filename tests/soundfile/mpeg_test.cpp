@@ -28,16 +28,6 @@ class MpegTest : public SoundFileTest {
   }
 };
 
-TEST(HeaderBits, FieldsOfEitherHalf) {
-  EXPECT_EQ(soundfile::HeaderBits(0xFFFD, 14, 15), 2);  // Layer II
-  EXPECT_EQ(soundfile::HeaderBits(0xFFFD, 1, 12), 0xFFF);
-  EXPECT_EQ(soundfile::HeaderBits(0xC400, 17, 20), 12);
-  EXPECT_EQ(soundfile::HeaderBits(0xC400, 21, 22), 1);
-  EXPECT_EQ(soundfile::HeaderBits(0x04C0, 25, 26), 3);
-  EXPECT_EQ(soundfile::HeaderBits(0x8000, 1, 1), 1);
-  EXPECT_EQ(soundfile::HeaderBits(0x0001, 32, 32), 1);
-}
-
 TEST_F(MpegTest, FrameHeadersGiveRatesChannelsAndBitRate) {
   struct Row {
     const char* name;
@@ -126,6 +116,8 @@ TEST_F(MpegTest, FormatComesFromTheFirstRealFrame) {
        1},
       {"zero bytes", FileKind::kMp3, std::string(1000, '\0') + stream, 48000, 1},
       {"a cut frame", FileKind::kMp2, decoy.substr(0, 100) + stream, 48000, 1},
+      {"junk, one frame and an ID3v1 tag", FileKind::kMp2,
+       std::string(50, '\x5A') + stream.substr(0, 768) + "TAG" + std::string(125, ' '), 48000, 1},
       {"free format behind a cut frame", FileKind::kMp2,
        stream.substr(0, 300) + Frames(Bytes({0xFF, 0xFD, 0x08, 0x00}), 3, 500), 32000, 2},
       {"junk behind an MPG file's header", FileKind::kMpg,

@@ -11,6 +11,7 @@
 #include "fakes/fake_machine.h"
 #include "riff/description.h"
 #include "runtime/file_layer.h"
+#include "soundfile/sig.h"
 #include "soundfile/sound_file.h"
 #include "support/bytes.h"
 #include "ui/message_box.h"

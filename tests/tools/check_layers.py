@@ -9,6 +9,9 @@
    reads it for its test aid).
 3. Outside the host layer the machine is reached through its accessors (host::video(),
    host::session() ...), never through the registry's members.
+4. No include cycle among the files of src/, inside a folder too. A header and the .cpp
+   of the same name are one module: drawing.cpp including input.h while input.h
+   includes drawing.h is a loop.
 
 Prints every breach and exits 1 when there is one.
 
@@ -32,7 +35,7 @@ MAY_USE = {
     "decoder": {"runtime", "base", "host"},
     "decoderlib": {"host", "base"},  # base's header-only parts: it is built apart
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
-    "main.cpp": {"driver", "host"},
+    "main.cpp": {"driver", "host", "host/linux"},  # it installs the Linux machine
     # zarysek-envelope: a Linux tool beside the program, on top of it; it reads its
     # files and writes its picture itself.
     "envelope_viewer": {"driver", "host", "host/emulation", "base"},
@@ -59,8 +62,63 @@ def folder_of(relative):
     return parts[0]
 
 
+def module_of(relative):
+    return relative.rsplit(".", 1)[0]
+
+
+def include_cycles(includes):
+    """The loops of the module graph, each as the modules of one strongly connected part."""
+    graph = {}
+    for relative, targets in includes.items():
+        edges = graph.setdefault(module_of(relative), set())
+        for target in targets:
+            if target in includes and module_of(target) != module_of(relative):
+                edges.add(module_of(target))
+    index, low, on_stack, stack, cycles = {}, {}, set(), [], []
+
+    def visit(module):  # Tarjan's, iterative so that a deep chain needs no recursion
+        work = [(module, iter(sorted(graph.get(module, ()))))]
+        index[module] = low[module] = len(index)
+        stack.append(module)
+        on_stack.add(module)
+        while work:
+            current, successors = work[-1]
+            advanced = False
+            for successor in successors:
+                if successor not in index:
+                    index[successor] = low[successor] = len(index)
+                    stack.append(successor)
+                    on_stack.add(successor)
+                    work.append((successor, iter(sorted(graph.get(successor, ())))))
+                    advanced = True
+                    break
+                if successor in on_stack:
+                    low[current] = min(low[current], index[successor])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[current])
+            if low[current] == index[current]:
+                part = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    part.append(member)
+                    if member == current:
+                        break
+                if len(part) > 1:
+                    cycles.append(sorted(part))
+
+    for module in sorted(graph):
+        if module not in index:
+            visit(module)
+    return cycles
+
+
 def main(src):
     breaches = []
+    includes = {}
     for directory, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
@@ -74,6 +132,7 @@ def main(src):
                 continue
             with open(path, encoding="utf-8") as f:
                 lines = f.read().splitlines()
+            includes[relative] = [m.group(1) for m in map(INCLUDE.search, lines) if m]
             for number, line in enumerate(lines, 1):
                 where = f"{relative}:{number}"
                 include = INCLUDE.search(line)
@@ -88,6 +147,8 @@ def main(src):
                     breaches.append(f"{where}: the environment read outside the host layer")
                 if folder not in SYSTEM_FOLDERS and MACHINE_MEMBERS.search(code):
                     breaches.append(f"{where}: the machine's members reached outside the host layer")
+    for cycle in include_cycles(includes):
+        breaches.append("an include loop among " + ", ".join(cycle))
     for breach in breaches:
         print(breach)
     return 1 if breaches else 0

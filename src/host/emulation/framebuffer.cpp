@@ -58,7 +58,7 @@ void PackPairs(const std::uint8_t* pixels, std::uint8_t* packed, int count) {
     // low, and the even bytes of it are the four packed bytes.
     for (; i + 4 <= count; i += 4) {
       std::uint64_t x;
-      std::memcpy(&x, pixels + 2 * i, sizeof x);
+      std::memcpy(&x, pixels + std::ptrdiff_t{2} * i, sizeof x);
       x = (x << 4 | x >> 8) & 0x00FF00FF00FF00FFu;
       x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
       const auto four = static_cast<std::uint32_t>(x | x >> 16);
@@ -66,7 +66,8 @@ void PackPairs(const std::uint8_t* pixels, std::uint8_t* packed, int count) {
     }
   }
   for (; i < count; ++i)
-    packed[i] = static_cast<std::uint8_t>(pixels[2 * i] << 4 | pixels[2 * i + 1]);
+    packed[i] = static_cast<std::uint8_t>(pixels[std::ptrdiff_t{2} * i] << 4 |
+                                          pixels[std::ptrdiff_t{2} * i + 1]);
 }
 
 }  // namespace
@@ -234,7 +235,7 @@ void Framebuffer::DrawBitmapChar(int x, int y, std::uint8_t c) {
   const std::uint8_t* glyph = LowerGlyph(c);
   if (c >= 128) {
     const std::uint8_t* table = vectors_ ? vectors_->GlyphTable() : nullptr;
-    glyph = table ? table + (c - 128) * 8 : kBlank;
+    glyph = table ? table + std::ptrdiff_t{c - 128} * 8 : kBlank;
   }
   const int n = text_size_;
   Box cell{x, y, x + 8 * n - 1, y + 8 * n - 1};
@@ -254,7 +255,7 @@ void Framebuffer::DrawBitmapChar(int x, int y, std::uint8_t c) {
           if (n == 1)
             out[column] = colour;  // the program's size: no call for one pixel
           else
-            std::fill_n(out + column * n, n, colour);
+            std::fill_n(out + std::ptrdiff_t{column} * n, n, colour);
         }
       }
     }
@@ -351,7 +352,7 @@ void Framebuffer::GetImage(int x1, int y1, int x2, int y2, void* block) {
   if (first >= end) return;  // wholly left or right of the screen
   for (int row = std::max(0, -top); row < std::min(height, kScreenHeight - top); ++row) {
     const std::uint8_t* in = Row(top + row);
-    std::uint8_t* packed = data + row * stride;
+    std::uint8_t* packed = data + std::size_t{stride} * row;
     // Column c is screen pixel left + c; two columns a byte, the even one high.
     int column = first;
     if (column % 2 != 0 && column < end) {
@@ -374,7 +375,7 @@ void Framebuffer::PutImage(int x, int y, const void* block, int mode) {
   const int left = viewport_.x1 + x, top = viewport_.y1 + y;  // the image's corner on the screen
   const bool copy = mode < 1 || mode > 4;                     // kCopyPut and unknown modes
   for (int sy = box.y1; sy <= box.y2; ++sy) {
-    const std::uint8_t* packed = data + (sy - top) * RowBytes(width);
+    const std::uint8_t* packed = data + std::ptrdiff_t{sy - top} * RowBytes(width);
     std::uint8_t* out = Row(sy);
     // Column c of the image is screen pixel left + c; two columns a byte, the even one high.
     int column = box.x1 - left;

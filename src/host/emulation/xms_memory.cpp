@@ -28,7 +28,10 @@ bool XmsMemory::Free(std::uint16_t handle, std::uint8_t& error) {
 }
 
 std::uint8_t* XmsMemory::Locate(std::uint16_t handle, std::uint64_t offset, std::uint32_t length) {
-  if (handle == 0) return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(offset));
+  // Handle 0 names conventional memory: the offset is the address itself.
+  if (handle == 0)
+    return reinterpret_cast<std::uint8_t*>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::uintptr_t>(offset));
   std::vector<std::uint8_t>& block = blocks_.at(handle);
   if (offset > block.size() || length > block.size() - offset) return nullptr;
   return block.data() + offset;

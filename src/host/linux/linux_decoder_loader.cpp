@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/linux/linux_machine.h"
 #include "host/linux/posix_io.h"
 #include "host/machine.h"
 
@@ -39,7 +40,7 @@ bool HoldsItsSegments(const unsigned char* bytes, std::uint32_t size) {
   return true;
 }
 
-class LinuxDecoderLoader : public DecoderLoader {
+class LinuxDecoderLoader final : public DecoderLoader {
  public:
   ~LinuxDecoderLoader() override { Unload(); }
 

@@ -157,10 +157,10 @@ std::uint16_t ErrnoToDos(int error, bool path_missing) {
   return kErrorGeneralFailure;
 }
 
-LinuxDos::LinuxDos(DriveTable drives, const std::string& host_directory,
+LinuxDos::LinuxDos(const DriveTable& drives, const std::string& host_directory,
                    std::vector<std::string> args)
     : args_(std::move(args)) {
-  for (auto& [letter, root] : drives) {
+  for (const auto& [letter, root] : drives) {
     char real[PATH_MAX];
     drives_[letter] = realpath(root.c_str(), real) ? std::string(real) : root;
     current_[letter];
@@ -175,8 +175,9 @@ LinuxDos::LinuxDos(DriveTable drives, const std::string& host_directory,
   // table; empty when no drive reaches it.
   std::error_code failed;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (!failed && Locate(program.string(), drive, components))
-    program_name_ = ShownName(drive, components);
+  std::vector<std::string> program_components;
+  if (!failed && Locate(program.string(), drive, program_components))
+    program_name_ = ShownName(drive, program_components);
 }
 
 // A host path seen through the drive whose root holds most of it.
@@ -419,14 +420,16 @@ std::uint16_t LinuxDos::CreateHostFile(const std::string& path, int& fd, struct 
     }
     if (fd < 0) return ErrnoToDos(errno);
     std::uint16_t refused = 0;
-    if (fstat(fd, &st) != 0)
+    if (fstat(fd, &st) == 0) {
+      if (!S_ISREG(st.st_mode) || ReadOnlyForRoot(st))
+        refused = kErrorAccessDenied;
+      else if (st.st_nlink > 1 && unlink(path.c_str()) == 0)
+        refused = kErrorFileNotFound;  // the other names keep their file; try again
+      else if (ftruncate(fd, 0) != 0)
+        refused = ErrnoToDos(errno);
+    } else {
       refused = ErrnoToDos(errno);
-    else if (!S_ISREG(st.st_mode) || ReadOnlyForRoot(st))
-      refused = kErrorAccessDenied;
-    else if (st.st_nlink > 1 && unlink(path.c_str()) == 0)
-      refused = kErrorFileNotFound;  // the other names keep their file; try again
-    else if (ftruncate(fd, 0) != 0)
-      refused = ErrnoToDos(errno);
+    }
     if (refused == 0) return 0;
     close(fd);
     fd = -1;

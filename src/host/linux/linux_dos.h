@@ -41,11 +41,12 @@ inline constexpr std::uint16_t kErrorGeneralFailure = 31;
 
 class LinuxDos : public Dos {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   // `host_directory` is the host's working directory, seen through the table as the
   // current directory; `args` is argv.
-  LinuxDos(DriveTable drives, const std::string& host_directory, std::vector<std::string> args);
+  LinuxDos(const DriveTable& drives, const std::string& host_directory,
+           std::vector<std::string> args);
   ~LinuxDos() override;
   LinuxDos(const LinuxDos&) = delete;
   LinuxDos& operator=(const LinuxDos&) = delete;

@@ -1,4 +1,4 @@
-#include "host/machine.h"
+#include "host/linux/linux_machine.h"
 
 namespace host {
 
@@ -7,6 +7,7 @@ std::unique_ptr<Machine> MakeLinuxMachine(int argc, char** argv) {
   AddLinuxSystemServices(*machine, argc, argv);
   AddLinuxScreenServices(*machine);
   AddLinuxDecoderLoader(*machine);
+  AddLinuxFileReport(*machine);
   CatchOperatorStopSignals();
   return machine;
 }

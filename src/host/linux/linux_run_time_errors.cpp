@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/linux/linux_machine.h"
 #include "host/linux/terminal_keys.h"
 #include "host/machine.h"
 #include "host/run_time_errors.h"

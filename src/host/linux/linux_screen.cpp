@@ -1,8 +1,8 @@
 // The screen side of the Linux machine. ZARYSEK_VIDEO picks the presentation: "window"
 // (an SDL2 window; failing to open it fails the graphics start), "headless" (the
 // framebuffer only), unset: a window when a display is named and it opens, else
-// headless. Only a session that may have a window has a mouse driver; its reset
-// answers "no mouse" when the window did not open.
+// headless. ZARYSEK_SCALE picks the window's scaling. Only a session that may have a window has a
+// mouse driver; its reset answers "no mouse" when the window did not open.
 //
 // Pump contract: the program's input polls and progress updates call Session::Pump, which
 // serves the window's events (at most every few milliseconds) and shows the picture at
@@ -10,6 +10,7 @@
 // decoding loop may poll as often as it likes; a dialog that waits rests in
 // Keyboard::WaitForInput until the window or the terminal has something.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "host/emulation/framebuffer.h"
 #include "host/emulation/xms_memory.h"
 #include "host/linux/linux_console.h"
+#include "host/linux/linux_machine.h"
 #include "host/linux/sdl_window.h"
 #include "host/linux/terminal_keys.h"
 #include "host/machine.h"
@@ -46,6 +48,15 @@ Presentation ChosenPresentation() {
   return display ? Presentation::kWindowIfPossible : Presentation::kHeadless;
 }
 
+// How the window scales the picture: ZARYSEK_SCALE=whole (the default) or fill.
+Scaling ChosenScaling() {
+  const std::string scale = Environment("ZARYSEK_SCALE");
+  if (scale == "fill") return Scaling::kFill;
+  if (!scale.empty() && scale != "whole")
+    std::fprintf(stderr, "zarysek: ZARYSEK_SCALE=%s is neither whole nor fill\n", scale.c_str());
+  return Scaling::kWhole;
+}
+
 // Kilobytes of extended memory: ZARYSEK_XMS_KB, 0 for no driver.
 std::uint32_t XmsKilobytes() {
   const std::string text = Environment("ZARYSEK_XMS_KB");
@@ -68,10 +79,22 @@ class LinuxVectors : public Vectors {
   const std::uint8_t* table_ = nullptr;
 };
 
+// Standard input for the keys, or none when ZARYSEK_KEYS=none: a program run in a
+// `while read` loop must not eat the loop's lines.
+int KeysDescriptor() {
+  const std::string keys = Environment("ZARYSEK_KEYS");
+  if (keys == "none") return -1;
+  if (!keys.empty())
+    std::fprintf(stderr, "zarysek: ZARYSEK_KEYS=%s is not none; keys come from standard input\n",
+                 keys.c_str());
+  return STDIN_FILENO;
+}
+
 // Keys from the window while there is (or was) one, else from the terminal.
 class LinuxKeyboard : public Keyboard {
  public:
-  explicit LinuxKeyboard(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
+  explicit LinuxKeyboard(std::shared_ptr<SdlWindow> window)
+      : window_(std::move(window)), terminal_(KeysDescriptor()) {}
   bool KeyAvailable() override {
     if (!FromWindow()) return terminal_.Available();
     window_->PollEvents();
@@ -206,7 +229,8 @@ std::string ScreenshotDirectory() {
 void AddLinuxScreenServices(Machine& machine) {
   const Presentation presentation = ChosenPresentation();
   std::shared_ptr<SdlWindow> window;
-  if (presentation != Presentation::kHeadless) window = std::make_shared<SdlWindow>();
+  if (presentation != Presentation::kHeadless)
+    window = std::make_shared<SdlWindow>(ChosenScaling());
   auto vectors = std::make_unique<LinuxVectors>();
   auto screen = std::make_unique<Framebuffer>(
       vectors.get(), ScreenshotDirectory(),

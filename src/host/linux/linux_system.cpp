@@ -9,6 +9,7 @@
 
 #include "host/linux/linux_console.h"
 #include "host/linux/linux_dos.h"
+#include "host/linux/linux_machine.h"
 #include "host/machine.h"
 
 namespace host {

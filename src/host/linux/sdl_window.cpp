@@ -6,26 +6,37 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "host/key_mapping.h"
+#include "host/linux/sdl_library.h"
+#include "host/linux/x_full_screen.h"
 #include "host/machine.h"
 
 namespace host {
 
+namespace {
+const SdlLibrary* sdl = nullptr;  // loaded when the first window is opened
+}  // namespace
+
 struct SdlWindowState {
   SDL_Window* window = nullptr;
+  Scaling scaling = Scaling::kWhole;
   // What the window shows: the colour indices (16 and 17 the cursor's black and white),
   // the colours, the fit, and whether all of it must be drawn again.
   std::vector<std::uint8_t> shown, last_shown;
   std::array<std::uint32_t, 18> colours{}, last_colours{};
   PictureFit last_fit;
   bool repaint = true;
-  std::vector<int> columns;        // picture column of each window column
+  std::vector<int> columns;        // picture column of each window column, at a whole scale
+  AreaTaps column_taps, row_taps;  // at any other
   std::vector<std::uint32_t> row;  // one window row, ARGB8888
-  bool full_screen = false;
+  // Without a window manager the window covers the screen itself; where it was before.
+  bool covers_screen = false;
+  SDL_Rect before_covering{};
   bool redraw = false;
   SDL_AudioDeviceID audio = 0;
   bool audio_tried = false;
@@ -126,8 +137,38 @@ std::uint16_t NamedKeyCode(SDL_Scancode scancode) {
   }
 }
 
+// The numeric keypad: with Num Lock its characters, without it the digits and the point
+// are the cursor keys they are marked with.
+std::uint16_t KeypadCode(const SDL_Keysym& key) {
+  constexpr std::uint16_t kWithoutNumLock[] = {kKeyEnd,   kKeyDown, kKeyPageDown, kKeyLeft,  0,
+                                               kKeyRight, kKeyHome, kKeyUp,       kKeyPageUp};
+  const SDL_Scancode scancode = key.scancode;
+  const bool num_lock = (key.mod & KMOD_NUM) != 0;
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
+    const int digit = 1 + (scancode - SDL_SCANCODE_KP_1);
+    return num_lock ? KeypadKeyCode(static_cast<char>('0' + digit)) : kWithoutNumLock[digit - 1];
+  }
+  switch (scancode) {
+    case SDL_SCANCODE_KP_0:
+      return num_lock ? KeypadKeyCode('0') : kKeyInsert;
+    case SDL_SCANCODE_KP_PERIOD:
+      return num_lock ? KeypadKeyCode('.') : kKeyDelete;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return KeypadKeyCode('*');
+    case SDL_SCANCODE_KP_MINUS:
+      return KeypadKeyCode('-');
+    case SDL_SCANCODE_KP_PLUS:
+      return KeypadKeyCode('+');
+    case SDL_SCANCODE_KP_DIVIDE:
+      return KeypadKeyCode('/');
+    default:
+      return 0;
+  }
+}
+
 std::uint16_t BiosKeyCode(const SDL_Keysym& key) {
   if (const std::uint16_t named = NamedKeyCode(key.scancode)) return named;
+  if (const std::uint16_t keypad = KeypadCode(key)) return keypad;
   const char plain = KeyCharacter(key.scancode);
   if (!plain) return 0;
   if (key.mod & KMOD_CTRL) return CtrlLetterKeyCode(plain);
@@ -155,8 +196,8 @@ void SquareWave(void* user, Uint8* stream, int length) {
 // Without a display SDL falls back to drivers that show nothing; that is no window,
 // unless someone asked for such a driver by name.
 bool ShowsAnything() {
-  const std::string_view driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const std::string_view driver = sdl->GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked && driver == asked) return true;
   return driver != "offscreen" && driver != "dummy";
 }
@@ -182,15 +223,39 @@ std::uint16_t ButtonEvent(std::uint8_t bit, bool down) {
   return static_cast<std::uint16_t>(1 << (1 + 2 * index + (down ? 0 : 1)));
 }
 
+// One window row of an area-sampled picture: the picture rows of taps [begin, end) of
+// the row taps, each spread over the window's columns by the column taps.
+void AreaSampleRow(SdlWindowState& s, int begin, int end) {
+  const AreaTaps& columns = s.column_taps;
+  for (std::size_t x = 0; x < s.row.size(); ++x) {
+    float red = 0, green = 0, blue = 0;
+    for (int r = begin; r < end; ++r) {
+      const std::uint8_t* from =
+          &s.shown[static_cast<std::size_t>(s.row_taps.source[r]) * kScreenWidth];
+      for (int c = columns.first[x]; c < columns.first[x + 1]; ++c) {
+        const float weight = s.row_taps.weight[r] * columns.weight[c];
+        const std::uint32_t colour = s.colours[from[columns.source[c]]];
+        red += weight * static_cast<float>(colour >> 16 & 0xFF);
+        green += weight * static_cast<float>(colour >> 8 & 0xFF);
+        blue += weight * static_cast<float>(colour & 0xFF);
+      }
+    }
+    const auto channel = [](float value) {
+      return static_cast<std::uint32_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
+    };
+    s.row[x] = 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+  }
+}
+
 // How often the window's events are read while the program is busy.
 constexpr auto kEventInterval = std::chrono::milliseconds(4);
 
 }  // namespace
 
-PictureFit FitPicture(int window_width, int window_height) {
+PictureFit FitPicture(int window_width, int window_height, Scaling scaling) {
   PictureFit fit;
   const int whole = std::min(window_width / kScreenWidth, window_height / kScreenHeight);
-  if (whole >= 1) {
+  if (whole >= 1 && scaling == Scaling::kWhole) {
     fit.width = kScreenWidth * whole;
     fit.height = kScreenHeight * whole;
   } else if (window_width * kScreenHeight <= window_height * kScreenWidth) {
@@ -205,6 +270,25 @@ PictureFit FitPicture(int window_width, int window_height) {
   return fit;
 }
 
+AreaTaps AreaTapsFor(int source, int shown) {
+  AreaTaps taps;
+  taps.first.reserve(static_cast<std::size_t>(shown) + 1);
+  // In units of 1 / (source * shown): shown pixel o covers [o * source, (o + 1) * source),
+  // source pixel s covers [s * shown, (s + 1) * shown).
+  for (long long o = 0; o < shown; ++o) {
+    taps.first.push_back(static_cast<int>(taps.source.size()));
+    const long long from = o * source, to = (o + 1) * source;
+    for (long long s = from / shown; s < source && s * shown < to; ++s) {
+      const long long covered = std::min(to, (s + 1) * shown) - std::max(from, s * shown);
+      if (covered <= 0) continue;
+      taps.source.push_back(static_cast<int>(s));
+      taps.weight.push_back(static_cast<float>(covered) / static_cast<float>(source));
+    }
+  }
+  taps.first.push_back(static_cast<int>(taps.source.size()));
+  return taps;
+}
+
 void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int16_t& x,
                      std::int16_t& y) {
   const auto scaled = [](int offset, int picture, int shown) {
@@ -216,14 +300,20 @@ void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int
   y = static_cast<std::int16_t>(scaled(window_y - fit.y, kScreenHeight, fit.height));
 }
 
-SdlWindow::SdlWindow() : state_(std::make_unique<SdlWindowState>()) {}
+SdlWindow::SdlWindow(Scaling scaling) : state_(std::make_unique<SdlWindowState>()) {
+  state_->scaling = scaling;
+}
+
+PictureFit SdlWindow::Fit(int width, int height) const {
+  return FitPicture(width, height, state_->scaling);
+}
 
 SdlWindow::~SdlWindow() {
   Close();
   if (state_->audio) {
-    SDL_CloseAudioDevice(state_->audio);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    sdl->CloseAudioDevice(state_->audio);
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
+    if (sdl->WasInit(SDL_INIT_EVERYTHING) == 0) sdl->Quit();
   }
 }
 
@@ -233,33 +323,35 @@ bool SdlWindow::IsOpen() const {
 
 bool SdlWindow::Open() {
   if (IsOpen()) return true;
-  SDL_LogSetOutputFunction(SilentSdlLog, nullptr);
+  if (!sdl) sdl = LoadSdlLibrary();
+  if (!sdl) return false;
+  sdl->LogSetOutputFunction(SilentSdlLog, nullptr);
   // The program decides what Ctrl+C and termination mean, not SDL.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Without a Wayland display, trying one only makes its library complain on stderr.
-  if (!SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!std::getenv("WAYLAND_DISPLAY")) sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (!ShowsAnything()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   // On X the window's own pixels, without a GL context: a 16-colour picture needs none,
   // and making one costs more than all the pictures of a conversion. Elsewhere (Wayland)
   // SDL may need one to have pixels at all.
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (std::string_view(sdl->GetCurrentVideoDriver()) == "x11")
+    sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  SDL_GetDisplayUsableBounds(0, &usable);
+  sdl->GetDisplayUsableBounds(0, &usable);
   const int scale = std::clamp(std::min(usable.w / kScreenWidth, usable.h / kScreenHeight), 1, 2);
   state_->window =
-      SDL_CreateWindow("zarysek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+      sdl->CreateWindow("zarysek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                        kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!state_->window) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_ShowCursor(SDL_DISABLE);  // ours is drawn into the picture shown
-  state_->full_screen = false;
+  sdl->ShowCursor(SDL_DISABLE);  // ours is drawn into the picture shown
+  state_->covers_screen = false;
   state_->repaint = true;
   state_->redraw = true;
   return true;
@@ -267,10 +359,10 @@ bool SdlWindow::Open() {
 
 void SdlWindow::Close() {
   if (!state_->window) return;
-  SDL_DestroyWindow(state_->window);
+  sdl->DestroyWindow(state_->window);
   state_->window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also lets go of D-Bus
+  sdl->QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdl->WasInit(SDL_INIT_EVERYTHING) == 0) sdl->Quit();  // also lets go of D-Bus
 }
 
 void SdlWindow::Notify(std::uint16_t events) {
@@ -287,9 +379,9 @@ void SdlWindow::OnMouseButton(std::uint8_t bit, bool down) {
 
 void SdlWindow::OnMouseAt(int window_x, int window_y) {
   int width = kScreenWidth, height = kScreenHeight;
-  SDL_GetWindowSize(state_->window, &width, &height);
+  sdl->GetWindowSize(state_->window, &width, &height);
   std::int16_t x = 0, y = 0;
-  WindowToPicture(FitPicture(width, height), window_x, window_y, x, y);
+  WindowToPicture(Fit(width, height), window_x, window_y, x, y);
   if (x == mouse_.x && y == mouse_.y) return;
   mouse_.x = x;
   mouse_.y = y;
@@ -321,9 +413,39 @@ MouseStatus SdlWindow::ReadMouse() {
   return status;
 }
 
+// The state the window really is in decides, whoever set it: the window manager's, or
+// with none the window's own cover of the screen. SDL's own full screen is not used on
+// X: without a window manager it takes the screen's size for the window's while the
+// window stays as it was.
 void SdlWindow::ToggleFullScreen() {
-  state_->full_screen = !state_->full_screen;
-  SDL_SetWindowFullscreen(state_->window, state_->full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SdlWindowState& s = *state_;
+  const XWindowRef x = XWindowOf(*sdl, s.window);
+  if (!x.display) {  // another video driver (Wayland): SDL follows the compositor
+    const bool full = (sdl->GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    sdl->SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else if (WindowManagerDoesFullScreen(x) && !s.covers_screen) {
+    AskWindowManagerForFullScreen(x, !WindowManagerShowsFullScreen(x));
+  } else if (!s.covers_screen) {
+    SDL_Rect& before = s.before_covering;
+    sdl->GetWindowPosition(s.window, &before.x, &before.y);
+    sdl->GetWindowSize(s.window, &before.w, &before.h);
+    SDL_Rect screen{0, 0, before.w, before.h};
+    sdl->GetDisplayBounds(std::max(sdl->GetWindowDisplayIndex(s.window), 0), &screen);
+    sdl->SetWindowPosition(s.window, screen.x, screen.y);
+    sdl->SetWindowSize(s.window, screen.w, screen.h);
+    s.covers_screen = true;
+  } else {
+    sdl->SetWindowSize(s.window, s.before_covering.w, s.before_covering.h);
+    sdl->SetWindowPosition(s.window, s.before_covering.x, s.before_covering.y);
+    s.covers_screen = false;
+  }
+  s.repaint = true;
+  s.redraw = true;
+}
+
+void SdlWindow::ToggleScaling() {
+  state_->scaling = state_->scaling == Scaling::kWhole ? Scaling::kFill : Scaling::kWhole;
+  state_->repaint = true;
   state_->redraw = true;
 }
 
@@ -339,7 +461,10 @@ void SdlWindow::Handle(const void* sdl_event) {
       const SDL_Keysym& key = event.key.keysym;
       const bool enter =
           key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-      if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT))) {
+      const bool f11 = key.scancode == SDL_SCANCODE_F11;
+      if (f11 && (key.mod & KMOD_SHIFT)) {
+        if (!event.key.repeat) ToggleScaling();
+      } else if (f11 || (enter && (key.mod & KMOD_ALT))) {
         if (!event.key.repeat) ToggleFullScreen();
       } else if (const std::uint16_t code = BiosKeyCode(key)) {
         keys_.push_back(code);
@@ -384,7 +509,7 @@ void SdlWindow::Handle(const void* sdl_event) {
 void SdlWindow::TakePendingEvents() {
   if (pending_notify_) Notify(std::exchange(pending_notify_, 0));
   SDL_Event event;
-  while (IsOpen() && SDL_PollEvent(&event)) Handle(&event);
+  while (IsOpen() && sdl->PollEvent(&event)) Handle(&event);
   if (std::exchange(cursor_changed_, false)) state_->redraw = true;
   last_poll_ = std::chrono::steady_clock::now();
 }
@@ -404,7 +529,7 @@ void SdlWindow::WaitEvents(std::uint32_t ms) {
     return;
   }
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) Handle(&event);
+  if (sdl->WaitEventTimeout(&event, static_cast<int>(ms))) Handle(&event);
   TakePendingEvents();
 }
 
@@ -412,10 +537,10 @@ void SdlWindow::WaitEvents(std::uint32_t ms) {
 // server, so a progress bar that grows costs a few rows, not the window.
 void SdlWindow::Present(const Framebuffer& screen) {
   if (!IsOpen()) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(state_->window);
+  SDL_Surface* surface = sdl->GetWindowSurface(state_->window);
   if (!surface) return;
   SdlWindowState& s = *state_;
-  s.shown.assign(screen.Indices(), screen.Indices() + kScreenWidth * kScreenHeight);
+  s.shown.assign(screen.Indices(), screen.Indices() + std::ptrdiff_t{kScreenWidth} * kScreenHeight);
   if (driver_.cursor_level == 0) {
     for (int row = 0; row < static_cast<int>(std::size(kArrow)); ++row) {
       for (int column = 0; column < static_cast<int>(kArrow[row].size()); ++column) {
@@ -432,7 +557,7 @@ void SdlWindow::Present(const Framebuffer& screen) {
   }
   s.colours[16] = 0xFF000000u;
   s.colours[17] = 0xFFFFFFFFu;
-  const PictureFit fit = FitPicture(surface->w, surface->h);
+  const PictureFit fit = Fit(surface->w, surface->h);
   const bool refit = fit.x != s.last_fit.x || fit.y != s.last_fit.y ||
                      fit.width != s.last_fit.width || fit.height != s.last_fit.height;
   const bool all =
@@ -447,34 +572,45 @@ void SdlWindow::Present(const Framebuffer& screen) {
     while (last >= first && same(last)) --last;
     if (first > last) return;  // nothing changed
   }
-  if (all || s.columns.size() != static_cast<std::size_t>(fit.width)) {
+  // Whole scales show each picture pixel as a block; any other size is area sampled.
+  const bool whole = fit.width % kScreenWidth == 0 && fit.height % kScreenHeight == 0;
+  if (all || s.row.size() != static_cast<std::size_t>(fit.width)) {
     s.columns.resize(static_cast<std::size_t>(fit.width));
     for (int x = 0; x < fit.width; ++x) s.columns[x] = x * kScreenWidth / fit.width;
     s.row.resize(static_cast<std::size_t>(fit.width));
+    s.column_taps = whole ? AreaTaps{} : AreaTapsFor(kScreenWidth, fit.width);
+    s.row_taps = whole ? AreaTaps{} : AreaTapsFor(kScreenHeight, fit.height);
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface) && sdl->LockSurface(surface) != 0) return;
+  if (all) sdl->FillRect(surface, nullptr, sdl->MapRGB(surface->format, 0, 0, 0));
   int top = -1, bottom = -1;
   for (int y = 0; y < fit.height; ++y) {
-    const int source = y * kScreenHeight / fit.height;
-    if (source < first) continue;
-    if (source > last) break;
-    const std::uint8_t* from = &s.shown[static_cast<std::size_t>(source) * kScreenWidth];
-    for (int x = 0; x < fit.width; ++x) s.row[x] = s.colours[from[s.columns[x]]];
+    if (whole) {
+      const int source = y * kScreenHeight / fit.height;
+      if (source < first) continue;
+      if (source > last) break;
+      const std::uint8_t* from = &s.shown[static_cast<std::size_t>(source) * kScreenWidth];
+      for (int x = 0; x < fit.width; ++x) s.row[x] = s.colours[from[s.columns[x]]];
+    } else {
+      const int begin = s.row_taps.first[y], end = s.row_taps.first[y + 1];
+      if (s.row_taps.source[end - 1] < first) continue;
+      if (s.row_taps.source[begin] > last) break;
+      AreaSampleRow(s, begin, end);
+    }
     auto* to = static_cast<std::uint8_t*>(surface->pixels) +
                static_cast<std::ptrdiff_t>(fit.y + y) * surface->pitch +
                static_cast<std::ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;
-    SDL_ConvertPixels(fit.width, 1, SDL_PIXELFORMAT_ARGB8888, s.row.data(), fit.width * 4,
-                      surface->format->format, to, surface->pitch);
+    sdl->ConvertPixels(fit.width, 1, SDL_PIXELFORMAT_ARGB8888, s.row.data(), fit.width * 4,
+                       surface->format->format, to, surface->pitch);
     if (top < 0) top = y;
     bottom = y;
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) sdl->UnlockSurface(surface);
   if (all) {
-    SDL_UpdateWindowSurface(state_->window);
+    sdl->UpdateWindowSurface(state_->window);
   } else if (top >= 0) {
     const SDL_Rect rows{fit.x, fit.y + top, fit.width, bottom - top + 1};
-    SDL_UpdateWindowSurfaceRects(state_->window, &rows, 1);
+    sdl->UpdateWindowSurfaceRects(state_->window, &rows, 1);
   }
   std::swap(s.shown, s.last_shown);
   s.last_colours = s.colours;
@@ -484,11 +620,11 @@ void SdlWindow::Present(const Framebuffer& screen) {
 
 void SdlWindow::Tone(std::uint16_t hertz) {
   state_->hertz = hertz;
-  if (state_->audio) SDL_PauseAudioDevice(state_->audio, hertz == 0 ? 1 : 0);  // silence rests
+  if (state_->audio) sdl->PauseAudioDevice(state_->audio, hertz == 0 ? 1 : 0);  // silence rests
   if (hertz == 0 || state_->audio_tried || !IsOpen()) return;
   state_->audio_tried = true;
   QuietSoundLibrary();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
@@ -497,13 +633,13 @@ void SdlWindow::Tone(std::uint16_t hertz) {
   want.callback = SquareWave;
   want.userdata = state_.get();
   SDL_AudioSpec have{};
-  state_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  state_->audio = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!state_->audio) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   state_->sample_rate = have.freq;
-  SDL_PauseAudioDevice(state_->audio, 0);
+  sdl->PauseAudioDevice(state_->audio, 0);
 }
 
 }  // namespace host

@@ -2,10 +2,14 @@
 // keyboard, mouse and speaker state that its events feed. One instance is shared by
 // the Linux Video (as its Presenter), Keyboard, MouseDriver and Speaker.
 //
-// The window may be resized, maximised or put in full screen (F11, Alt+Enter): the
-// 640 x 480 picture keeps its shape, at the largest whole scale that fits, or smaller
-// than 1 when the window is smaller, centred with black borders; the mouse is mapped
-// back through the same fit.
+// The window may be resized, maximised or put in full screen (F11, Alt+Enter; with a
+// window manager it is asked to, without one the window itself covers the screen, and a
+// full screen the window manager set is left by the same key). The 640 x 480 picture
+// keeps its shape, centred with black borders, at the largest whole scale that fits
+// (Scaling::kWhole), or filling the window's height or width (Scaling::kFill: the pixels
+// stay sharp, only those on an edge between two are mixed of both); Shift+F11 switches
+// between the two. Smaller than 640 x 480 it is shrunk by area averaging, so that text
+// stays readable. The mouse is mapped back through the same fit.
 //
 // Closing the window is the operator's stop (host::RaiseOperatorStop): the window goes
 // away and from then on the keyboard is exhausted; the program ends the file it is
@@ -17,27 +21,40 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "host/emulation/framebuffer.h"
 #include "host/mouse.h"
 
 namespace host {
 
+enum class Scaling : std::uint8_t { kWhole, kFill };
+
 // Where the picture lies in a window (or drawing area) of that size.
 struct PictureFit {
   int x = 0, y = 0;
   int width = kScreenWidth, height = kScreenHeight;
 };
-PictureFit FitPicture(int window_width, int window_height);
+PictureFit FitPicture(int window_width, int window_height, Scaling scaling = Scaling::kWhole);
+
+// Area sampling along one axis of `source` pixels shown as `shown`: for each shown pixel
+// the source pixels it covers and how much of it each covers (the weights add up to 1).
+struct AreaTaps {
+  std::vector<int>
+      first;  // per shown pixel, its first tap in `source`/`weight`; one more at the end
+  std::vector<int> source;
+  std::vector<float> weight;
+};
+AreaTaps AreaTapsFor(int source, int shown);
 // The picture pixel under a window point, clamped to the picture.
 void WindowToPicture(const PictureFit& fit, int window_x, int window_y, std::int16_t& x,
                      std::int16_t& y);
 
 struct SdlWindowState;  // SDL objects, kept out of this header
 
-class SdlWindow : public Presenter {
+class SdlWindow final : public Presenter {
  public:
-  SdlWindow();
+  explicit SdlWindow(Scaling scaling = Scaling::kWhole);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -87,6 +104,8 @@ class SdlWindow : public Presenter {
   void OnMouseAt(int window_x, int window_y);
   void OnMouseButton(std::uint8_t bit, bool down);
   void ToggleFullScreen();
+  void ToggleScaling();
+  PictureFit Fit(int width, int height) const;
   void Notify(std::uint16_t events);
 
   std::unique_ptr<SdlWindowState> state_;

@@ -66,6 +66,7 @@ void RestoreTerminal() {
 }
 
 void TerminalKeys::Fill() {
+  if (fd_ < 0) return;
   if (!started_) {
     started_ = true;
     terminal_ = MakeRaw(fd_);

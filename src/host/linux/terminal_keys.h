@@ -1,6 +1,8 @@
 // Keys of a session without a window: from the terminal, read raw (no echo, no line
 // buffering; the interrupt key, Ctrl+C, is the operator's stop), or, when standard input
-// is not a terminal, its bytes in order. Nothing here blocks but Wait.
+// is not a terminal, its bytes in order. Nothing here blocks but Wait. Keys read from
+// no descriptor at all (a negative one) have ended from the start: standard input is
+// then never touched, as ZARYSEK_KEYS=none asks.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@ void RestoreTerminal();
 
 class TerminalKeys {
  public:
-  explicit TerminalKeys(int fd = 0) : fd_(fd) {}
+  explicit TerminalKeys(int fd = 0) : fd_(fd), ended_(fd < 0) {}
   bool Available();
   std::uint16_t Read();  // 0 when none
   // Standard input has ended and every key of it was read.

@@ -58,6 +58,15 @@ TEST(TerminalKeyMapping, BytesAndSequencesGiveBiosCodes) {
       {"CR LF is one Enter", "\r\n", {0x1C0D}},
       {"LF CR is two", "\n\r", {0x1C0D, 0x1C0D}},
       {"escape then line feed", "\x1b\n", {0x011B, 0x1C0D}},
+      {"application keypad Enter", "\x1bOM", {0x1C0D}},
+      {"application keypad digits",
+       "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+       {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939}},
+      {"application keypad operators",
+       "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo",
+       {0x372A, 0x4E2B, 0x4A2D, 0x532E, 0x352F}},
+      {"application keypad comma and equals", "\x1bOl\x1bOX", {0x332C, 0x0D3D}},
+      {"keypad letters only after ESC O", "\x1b[M\x1b[pt", {0x1474}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -156,6 +165,33 @@ TEST(TerminalKeys, OnARawTerminalAltComesWholeAndTheInterruptKeyIsTheStop) {
   }
   host::RestoreTerminal();
   host::LowerOperatorStop();
+  close(slave);
+  close(master);
+}
+
+// A terminal in application keypad mode (as full-screen programs before this one may
+// have left it) sends ESC O and a letter for each keypad key: typed in one go on a raw
+// terminal, Enter, digits and operators are the keypad's keys.
+TEST(TerminalKeys, OnARawTerminalTheApplicationKeypadGivesTheKeypadsKeys) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  {
+    host::TerminalKeys keys(slave);
+    EXPECT_FALSE(keys.Available());  // the first look makes it raw
+    const std::string typed = "\x1bOq\x1bOp\x1bOk\x1bOx\x1bOM";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::vector<std::uint16_t> got;
+    for (int waits = 0; waits < 50 && got.size() < 5; ++waits) {
+      keys.Wait(100);
+      while (keys.Available()) got.push_back(keys.Read());
+    }
+    EXPECT_EQ(got, (std::vector<std::uint16_t>{0x4F31, 0x5230, 0x4E2B, 0x4838, 0x1C0D}));
+  }
+  host::RestoreTerminal();
   close(slave);
   close(master);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/emulation/png_file.h"
+#include "host/linux/linux_machine.h"
 #include "host/machine.h"
 #include "support/xvfb.h"
 

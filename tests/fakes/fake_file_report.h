@@ -1,0 +1,28 @@
+// The per-file report as the program hands it over, each line kept with its DOS names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/file_report.h"
+
+namespace fakes {
+
+class FakeFileReport : public host::FileReport {
+ public:
+  struct Line {
+    std::string source, wav, obw, status;
+    double seconds = 0;
+    double stream_seconds = -1;
+    std::uint16_t code = 0;
+    std::string message;
+  };
+  void Write(const host::FileReportLine& line) override {
+    lines.push_back({std::string(line.source), std::string(line.wav), std::string(line.obw),
+                     std::string(line.status), line.seconds, line.stream_seconds, line.code,
+                     std::string(line.message)});
+  }
+  std::vector<Line> lines;
+};
+
+}  // namespace fakes
