@@ -1,5 +1,6 @@
-// Stops from outside, headless: a signal in the middle of a long file on a terminal,
-// and output to a pipe that is closed at once.
+// Stops and changes from outside, headless: a signal in the middle of a long file on a
+// terminal, the file size limit, the WAV directory renamed or swapped in the middle of a
+// long file, and output to a pipe that is closed at once.
 #include <signal.h>
 
 #include <chrono>
@@ -100,6 +101,68 @@ TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
     EXPECT_EQ(obw.size(), 128 + data / (4 * 480));
     EXPECT_FALSE(fs::exists(drive.root() / "B.WAV"));
     EXPECT_FALSE(fs::exists(drive.root() / "B.OBW"));
+  }
+}
+
+// The WAV directory renamed (mv wav wav.old; mkdir wav) or, reached through a symbolic
+// link, swapped for another, while A is decoded, and a user's A.WAV put where A's went:
+// the program reopens, completes and removes only the WAV it created, so the user's file
+// stays as it was, A is a failed file (shown, not counted), and B goes into the
+// directory as it is now.
+TEST(OutsideChanges, AWavDirectoryRenamedOrSwappedDuringTheRunIsNeverWrittenThrough) {
+  if (!Installed("sox") || !Installed("twolame")) GTEST_SKIP() << "sox or twolame missing";
+  ASSERT_TRUE(Long().made());
+  for (const bool swapped_link : {false, true}) {
+    SCOPED_TRACE(swapped_link ? "a symbolic link swapped, CzyKasowanieWAV=1" : "renamed");
+    Drive drive;
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI", kIni + "[Konwersje]\r\nKatZbMPG=C:\\MP2\r\nKatZbWAV=C:\\WAV\r\n" +
+                                   (swapped_link ? "CzyKasowanieWAV=1\r\n" : ""));
+    fs::create_directory(drive.root() / "MP2");
+    fs::copy_file(Long().path(), drive.root() / "MP2" / "A.MP2");
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "MP2" / "B.MP2");
+    const fs::path wav = drive.root() / "WAV";
+    if (swapped_link) {
+      fs::create_directory(drive.root() / "first");
+      fs::create_directory_symlink("first", wav);
+    } else {
+      fs::create_directory(wav);
+    }
+    const pid_t program = drive.Start({.mirror = true});
+    const auto decoding = [&] {
+      std::error_code missing;
+      const std::uintmax_t size = fs::file_size(wav / "A.WAV", missing);
+      return !missing && size > 44;
+    };
+    for (int tries = 0; tries < 20000 && !decoding(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(decoding());
+    const fs::path old = swapped_link ? drive.root() / "first" : drive.root() / "WAV.OLD";
+    if (swapped_link) {
+      fs::create_directory(drive.root() / "second");
+      fs::create_directory_symlink("second", drive.root() / "next");
+      fs::rename(drive.root() / "next", wav);  // the link replaced at once
+    } else {
+      fs::rename(wav, old);
+      fs::create_directory(wav);
+    }
+    drive.File("WAV/A.WAV", "the user's");
+    const e2e::RunResult run = e2e::FinishWithin(drive, program, 120);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(e2e::ReadFile(wav / "A.WAV"), "the user's");
+    EXPECT_FALSE(fs::exists(wav / "A.OBW"));
+    // The completion's reopen is refused, so its file is not open: "not found". Its
+    // removal is refused too, and said, since the WAV this run made is left elsewhere.
+    EXPECT_NE(run.output.find("Błąd: Nie odnaleziono zbioru !\nC:\\WAV\\A.WAV\n"
+                              "Błąd: Nie można skasować zbioru: Dostęp do zbioru zabroniony !\n"
+                              "C:\\WAV\\A.WAV\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(old / "A.OBW"));
+    EXPECT_TRUE(fs::exists(wav / "B.OBW"));
+    EXPECT_EQ(fs::exists(wav / "B.WAV"), !swapped_link);
   }
 }
 
