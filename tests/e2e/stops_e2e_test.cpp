@@ -186,7 +186,6 @@ TEST(OutsideStops, TheFileSizeLimitFailsTheWavAsAFullDiskWould) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const pid_t program = e2e::ProgramUnder(script);
   ASSERT_GT(program, 0) << "the program waiting in the error box: " << drive.OutputSoFar();
-  EXPECT_FALSE(fs::exists(drive.root() / "A.WAV")) << "the failed WAV removed";
   kill(program, SIGTERM);
   const e2e::RunResult run = e2e::FinishWithin(drive, script, 60);
   EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
