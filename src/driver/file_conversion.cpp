@@ -20,8 +20,7 @@ soundfile::SoundFileRecord DestinationRecord;
 
 namespace {
 
-constexpr std::uint16_t kWavHeaderBytes = 44;
-constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
+constexpr std::int32_t kWavHeaderWords = soundfile::kWavHeaderSize / 2;
 
 base::String255 FileName(const base::String255& directory, const char* extension) {
   return directory + "\\" + BatchFile.base_name + extension;
@@ -61,7 +60,7 @@ std::uint16_t OpenDestination(runtime::DataFile& wav) {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Reset(wav, 1);
   if (const std::uint16_t opened = runtime::IoResult(); opened != 0) return opened;
-  runtime::Seek(wav, kWavHeaderBytes);
+  runtime::Seek(wav, soundfile::kWavHeaderSize);
   return 0;
 }
 
