@@ -20,8 +20,7 @@ soundfile::SoundFileRecord DestinationRecord;
 
 namespace {
 
-constexpr std::uint16_t kWavHeaderBytes = 44;
-constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
+constexpr std::int32_t kWavHeaderWords = soundfile::kWavHeaderSize / 2;
 
 base::String255 FileName(const base::String255& directory, const char* extension) {
   return directory + "\\" + BatchFile.base_name + extension;
@@ -59,7 +58,7 @@ std::uint16_t OpenSource(runtime::DataFile& mp2) {
 void OpenDestination(runtime::DataFile& wav) {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Reset(wav, 1);
-  runtime::Seek(wav, kWavHeaderBytes);
+  runtime::Seek(wav, soundfile::kWavHeaderSize);
 }
 
 void OpenProgressWindow(runtime::DataFile& mp2) {
