@@ -34,9 +34,9 @@ void ReadSource() {
 }
 
 // A copy of the source with the WAV's kind and names; creating it resets the shared
-// description, so the WAV gets the defaults, not the source's .DAT description.
+// description, so the WAV gets the defaults, not the source's .DAT description. The
+// copy is whole: no field of the WAV defaults would outlive it, so none are filled first.
 void CreateDestination() {
-  soundfile::FillSoundFileDefaults(DestinationRecord, soundfile::kWavDefaults);
   DestinationRecord = SourceRecord;
   DestinationRecord.Kind = soundfile::FileKind::kWav;
   DestinationRecord.Name = BatchFile.base_name;
