@@ -9,13 +9,19 @@
 
 namespace base {
 
-// Converts a to z into A to Z in place; every other byte, Polish letters included, stays.
+// The program's one upper-casing, for its own texts (Mazovia) and for DOS and host names
+// alike: a to z become A to Z, every other byte stays, so the Polish letters of either
+// code page and the bytes of UTF-8 names are left as they are.
+constexpr char UpperAsciiChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// In place.
 template <std::size_t N>
 constexpr void UpperCaseText(ShortString<N>& text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = UpperAsciiChar(text[i]);
 }
-std::string UpperCased(std::string_view text);
+// A copy.
+std::string UpperAscii(std::string_view text);
 
 // Removes blanks (0x20 only; a tab stays) at the end, then at the start.
 template <std::size_t N>

@@ -119,8 +119,9 @@ bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) 
 // the question is up.
 bool AbortConfirmed() {
   if (host::OperatorStopRaised()) return true;
-  ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
-  if (ui::CurrentEvent.code == ui::kAnswerYes || host::OperatorStopRaised()) return true;
+  const std::uint16_t answer =
+      ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
+  if (answer == ui::kAnswerYes || host::OperatorStopRaised()) return true;
   ui::ReleaseButton(ui::AbortButton);
   return false;
 }

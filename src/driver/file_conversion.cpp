@@ -20,8 +20,7 @@ soundfile::SoundFileRecord DestinationRecord;
 
 namespace {
 
-constexpr std::uint16_t kWavHeaderBytes = 44;
-constexpr std::int32_t kWavHeaderWords = kWavHeaderBytes / 2;
+constexpr std::int32_t kWavHeaderWords = soundfile::kWavHeaderSize / 2;
 
 base::String255 FileName(const base::String255& directory, const char* extension) {
   return directory + "\\" + BatchFile.base_name + extension;
@@ -35,9 +34,9 @@ void ReadSource() {
 }
 
 // A copy of the source with the WAV's kind and names; creating it resets the shared
-// description, so the WAV gets the defaults, not the source's .DAT description.
+// description, so the WAV gets the defaults, not the source's .DAT description. The
+// copy is whole: no field of the WAV defaults would outlive it, so none are filled first.
 void CreateDestination() {
-  soundfile::FillSoundFileDefaults(DestinationRecord, soundfile::kWavDefaults);
   DestinationRecord = SourceRecord;
   DestinationRecord.Kind = soundfile::FileKind::kWav;
   DestinationRecord.Name = BatchFile.base_name;
@@ -59,7 +58,7 @@ std::uint16_t OpenSource(runtime::DataFile& mp2) {
 void OpenDestination(runtime::DataFile& wav) {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Reset(wav, 1);
-  runtime::Seek(wav, kWavHeaderBytes);
+  runtime::Seek(wav, soundfile::kWavHeaderSize);
 }
 
 void OpenProgressWindow(runtime::DataFile& mp2) {

@@ -18,9 +18,7 @@ bool IsNameCharacter(char c) {
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using base::UpperAsciiChar;
 
 // Name and extension of a DOS name or pattern, split at the last dot.
 std::pair<std::string_view, std::string_view> SplitExtension(std::string_view name) {
@@ -32,9 +30,9 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
 // One part (name or extension) against its pattern, padded to `width` as DOS does.
 bool MatchesPart(std::string_view part, std::string_view pattern, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
-    const char p = i < pattern.size() ? UpperChar(pattern[i]) : ' ';
+    const char p = i < pattern.size() ? UpperAsciiChar(pattern[i]) : ' ';
     if (p == '*') return true;
-    const char c = i < part.size() ? UpperChar(part[i]) : ' ';
+    const char c = i < part.size() ? UpperAsciiChar(part[i]) : ' ';
     if (p == '?') continue;
     if (p != c) return false;
   }
@@ -49,7 +47,7 @@ std::string CleanForAlias(std::string_view text, std::size_t limit) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x80 && b < 0xC0) continue;  // UTF-8 continuation byte
     if (text[i] == ' ' || text[i] == '.') continue;
-    out += IsNameCharacter(text[i]) ? UpperChar(text[i]) : '_';
+    out += IsNameCharacter(text[i]) ? UpperAsciiChar(text[i]) : '_';
   }
   return out;
 }
@@ -62,7 +60,7 @@ std::optional<DosPath> ParseDosName(std::string_view name) {
   DosPath path;
   const std::size_t colon = name.find(':');
   if (colon != std::string_view::npos) {
-    const char letter = UpperChar(name[0]);
+    const char letter = UpperAsciiChar(name[0]);
     if (colon != 1 || letter < 'A' || letter > 'Z') return std::nullopt;
     path.drive = letter;
     name.remove_prefix(2);
@@ -136,15 +134,9 @@ std::string FormatDosPath(char drive, const std::vector<std::string>& components
   return out;
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperChar(c);
-  return out;
-}
-
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return UpperChar(x) == UpperChar(y);
+           return UpperAsciiChar(x) == UpperAsciiChar(y);
          });
 }
 

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text.h"
+
 namespace host {
 
 // A DOS name taken apart. `drive` is the upper-case letter, or 0 when the name has none.
@@ -53,7 +55,7 @@ DosWalk PlanDosWalk(std::string_view name, char current_drive,
 // "C:\" for the root, else "C:\A\B".
 std::string FormatDosPath(char drive, const std::vector<std::string>& components);
 
-std::string UpperAscii(std::string_view text);
+using base::UpperAscii;  // DOS names are upper-cased as the program's texts are
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A name DOS could hold as it is: 1 to 8 characters, optionally a dot and 1 to 3 more,

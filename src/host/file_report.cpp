@@ -108,4 +108,25 @@ std::optional<std::string> UnescapeReportField(std::string_view field) {
   return out;
 }
 
+std::string JoinReportFields(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += '\t';
+    line += EscapeReportField(fields[i]);
+  }
+  return line;
+}
+
+std::optional<std::vector<std::string>> SplitReportLine(std::string_view line) {
+  std::vector<std::string> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t tab = line.find('\t', from);
+    std::optional<std::string> field = UnescapeReportField(line.substr(from, tab - from));
+    if (!field) return std::nullopt;
+    fields.push_back(std::move(*field));
+    if (tab == std::string_view::npos) return fields;
+    from = tab + 1;
+  }
+}
+
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -44,5 +45,10 @@ inline constexpr std::string_view kFileReportHeader =
 std::string EscapeReportField(std::string_view bytes);
 // The bytes back; nullopt for a field no EscapeReportField could have made.
 std::optional<std::string> UnescapeReportField(std::string_view field);
+
+// A line of escaped fields (no line end) and back: nullopt for a line with a field no
+// EscapeReportField could have made.
+std::string JoinReportFields(const std::vector<std::string>& fields);
+std::optional<std::vector<std::string>> SplitReportLine(std::string_view line);
 
 }  // namespace host

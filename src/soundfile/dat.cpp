@@ -79,7 +79,7 @@ const void* StoreDatValue(DescriptionRecord& description, const base::String255&
                           const base::String255& value) {
   const void* stored = nullptr;
   ForEachDatField(description, [&](std::string_view name, auto& field, bool) {
-    if (base::UpperCased(name) != key.view()) return;
+    if (base::UpperAscii(name) != key.view()) return;
     field = value;
     stored = &field;
   });

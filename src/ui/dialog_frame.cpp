@@ -1,6 +1,8 @@
 #include "ui/dialog_frame.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "host/machine.h"
 #include "runtime/library_state.h"
@@ -20,7 +22,41 @@ int LineWidth(const base::String255& line) {
   return host::video().TextWidth(line.view()) + 2 * StepX + 50;
 }
 
+int WidestBox() {
+  return host::video().MaxX() - 8 * StepX;
+}
+
+bool Fits(std::string_view line) {
+  return LineWidth(base::String255(line)) <= WidestBox();
+}
+
+// The drive in front of a name: "C:\", "C:" or "\", or nothing.
+std::size_t DriveLength(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') return name.size() > 2 && name[2] == '\\' ? 3 : 2;
+  return !name.empty() && name[0] == '\\' ? 1 : 0;
+}
+
 }  // namespace
+
+base::String255 NameThatFits(const base::String255& line) {
+  const std::string_view whole = line.view();
+  const std::size_t file = whole.rfind('\\');
+  if (Fits(whole) || file == std::string_view::npos) return line;
+  constexpr std::string_view kGap = "...";
+  const std::size_t drive = std::min(DriveLength(whole), file);
+  const std::string_view front = whole.substr(0, drive);
+  // The directories nearest the file that still fit, from a backslash on.
+  for (std::size_t from = whole.find('\\', drive); from <= file;
+       from = whole.find('\\', from + 1)) {
+    const std::string shown =
+        std::string(front) + std::string(kGap) + std::string(whole.substr(from));
+    if (Fits(shown)) return shown;
+  }
+  // A file name too long even for that: its end.
+  std::string_view name = whole.substr(file);
+  while (!name.empty() && !Fits(std::string(kGap) + std::string(name))) name.remove_prefix(1);
+  return std::string(kGap) + std::string(name);
+}
 
 DialogLayout LayoutDialog(const base::String255& text, const base::String255& second_line,
                           int min_width) {
@@ -109,7 +145,7 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
   if (!second_line.empty()) show(second_line);
 }
 
-void PollOperator() {
+Event PollOperator() {
   runtime::IdleHook();
   ClearEvent();
   const bool stopped = host::OperatorStopRaised();
@@ -118,6 +154,7 @@ void PollOperator() {
     CurrentEvent.kind = kEventKey;
     CurrentEvent.code = host::kKeyEnter;
   }
+  return CurrentEvent;
 }
 
 }  // namespace ui

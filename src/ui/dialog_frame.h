@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/short_string.h"
+#include "ui/input.h"
 
 namespace ui {
 
@@ -23,6 +24,10 @@ struct DialogLayout {
 // W is the wider line + 2 x StepX + 50, at least min_width, at most maximum x - 8 x StepX.
 DialogLayout LayoutDialog(const base::String255& text, const base::String255& second_line,
                           int min_width);
+// The line as a box can show it whole: a line that names a file (it holds a backslash)
+// and is wider than the widest box keeps its drive and its file name, and the
+// directories between them give way, from the front, to "..."; any other line as it is.
+base::String255 NameThatFits(const base::String255& line);
 // The grid placement centred on the screen: widthCells = trunc(width / CellWidth) + 1,
 // column = trunc((100 - widthCells) / 2), and the same for the height and the row.
 void CentreOnGrid(DialogLayout& layout, int width, int height);
@@ -50,7 +55,8 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
                      const base::String255& second_line);
 // One pass of a waiting loop: IdleHook, ClearEvent, a waiting poll. Once standard input
 // has ended for good, an empty poll becomes Enter, so that a run without an operator ends;
-// after the operator's stop every pass is Enter at once, nothing waits.
-void PollOperator();
+// after the operator's stop every pass is Enter at once, nothing waits. The event is
+// left in CurrentEvent and given back.
+Event PollOperator();
 
 }  // namespace ui

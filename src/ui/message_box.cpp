@@ -51,12 +51,13 @@ void WaitForAcknowledgement(const Button& button) {
 
 void ShowMessageBox(const BoxLook& look, const base::String255& text,
                     const base::String255& second_line) {
-  ShowDialogLines(look.plainTitle, text, second_line);
+  ShowDialogLines(look.plainTitle, text, second_line);  // the whole name
   if (DialogScreenReady()) {
-    const DialogLayout layout = LayoutDialog(text, second_line, kMinimumWidth);
+    const base::String255 shown = NameThatFits(second_line);
+    const DialogLayout layout = LayoutDialog(text, shown, kMinimumWidth);
     OpenDialogWindow(layout, look.title, look.colour);
     DrawIconLetter(look.letter, look.letterX, look.letterY);
-    DrawDialogTexts(layout, text, second_line);
+    DrawDialogTexts(layout, text, shown);
     Button button = MakeLeaveButton(layout);
     ReleaseButton(button);
     host::session().Screenshot();

@@ -55,7 +55,7 @@ TEST(TextHelpers, UpperCaseChangesOnlyAsciiLetters) {
   base::String255 text(base::Mz("abc xyz ąęł ABC 123 {}"));
   base::UpperCaseText(text);
   EXPECT_EQ(text.view(), base::Mz("ABC XYZ ąęł ABC 123 {}").view());
-  EXPECT_EQ(base::UpperCased("c:\\mp2\\x.mp2"), "C:\\MP2\\X.MP2");
+  EXPECT_EQ(base::UpperAscii("c:\\mp2\\x.mp2"), "C:\\MP2\\X.MP2");
 }
 
 TEST(TextHelpers, TrimSpacesRemovesBlanksOnly) {

@@ -23,8 +23,15 @@ inline std::filesystem::path ReadmePicture(const std::string& name) {
   return std::filesystem::path(ZARYSEK_SOURCE_DIR) / "docs/screenshots" / name;
 }
 
-// The screenshot shows exactly the golden picture.
-inline void ExpectGolden(const std::filesystem::path& shot, const std::filesystem::path& golden) {
+// A part of the picture, inclusive; the whole by default.
+struct PictureRegion {
+  int x1 = 0, y1 = 0, x2 = 1 << 30, y2 = 1 << 30;
+};
+
+// The screenshot shows exactly the golden picture, in the region (what lies outside it,
+// such as the title block behind a box, is another test's).
+inline void ExpectGolden(const std::filesystem::path& shot, const std::filesystem::path& golden,
+                         const PictureRegion& region = {}) {
   const char* update = std::getenv("ZARYSEK_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
@@ -38,6 +45,8 @@ inline void ExpectGolden(const std::filesystem::path& shot, const std::filesyste
   ASSERT_EQ(height, golden_height);
   int differing = 0, first = -1;
   for (std::size_t at = 0; at + 2 < taken.size(); at += 3) {
+    const int x = static_cast<int>(at / 3) % width, y = static_cast<int>(at / 3) / width;
+    if (x < region.x1 || x > region.x2 || y < region.y1 || y > region.y2) continue;
     if (taken[at] == expected[at] && taken[at + 1] == expected[at + 1] &&
         taken[at + 2] == expected[at + 2])
       continue;

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "golden.h"
 #include "program_run.h"
 #include "support/bytes.h"
 
@@ -134,6 +135,42 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
     mounted_ = false;
     other_.clear();
   }
+}
+
+// A WAV directory of 204 characters that nobody may write: the error box keeps the
+// drive and the file name and shortens the directories between them to fit; the
+// mirror shows the whole name.
+TEST_F(OutputFaults, LongNameInTheErrorBoxKeepsItsFileName) {
+  OtherOwnersDrive();
+  std::string dos = "D:\\WAV";
+  fs::path host = other_ / "WAV";
+  for (int level = 1; level <= 22; ++level) {
+    const std::string name = "POZIOM" + std::string(level < 10 ? "0" : "") + std::to_string(level);
+    dos += "\\" + name;
+    host /= name;
+  }
+  fs::create_directories(host);
+  fs::permissions(host, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  fs::remove(drive_.root() / "radio" / "mp2" / "ST48.MP2");
+  drive_.File("radio/ORVAKONW.INI", Ini(dos));
+  const fs::path shots = drive_.Directory("shots");
+  e2e::RunOptions options{.start = "radio",
+                          .as_nobody = true,
+                          .environment = {{"ZARYSEK_DRIVE_D", other_.string()},
+                                          {"ZARYSEK_SCREENSHOTS", shots.string()}},
+                          .mirror = true};
+  const e2e::RunResult run = drive_.Run(options);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Błąd: Dostęp do zbioru zabroniony !\n" + dos + "\\CUT.WAV\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::is_empty(host));
+  // The box, from its frame to its button strip's edge.
+  e2e::ExpectGolden(shots / "screen-001.png", e2e::GoldenPicture("error-long-name.png"),
+                    {.x1 = 36, .y1 = 185, .x2 = 583, .y2 = 292});
 }
 
 // A WAV small enough to wait in the host's buffer until its close: the disk's refusal

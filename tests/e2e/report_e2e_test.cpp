@@ -21,16 +21,7 @@ std::vector<Row> ReportRows(const std::string& text, std::string& header) {
       header = line;
       continue;
     }
-    Row row;
-    for (std::size_t from = 0;;) {
-      const std::size_t tab = line.find('\t', from);
-      const std::optional<std::string> field =
-          host::UnescapeReportField(line.substr(from, tab - from));
-      row.push_back(field.value_or("<bad escape>"));
-      if (tab == std::string::npos) break;
-      from = tab + 1;
-    }
-    rows.push_back(row);
+    rows.push_back(host::SplitReportLine(line).value_or(Row{"<bad escape>"}));
   }
   EXPECT_EQ(at, text.size()) << "the report ends with a whole line";
   return rows;

@@ -29,4 +29,13 @@ TEST(ReportField, AnyBytesFitOnTheLineAndReadBack) {
     EXPECT_EQ(host::UnescapeReportField(bad), std::nullopt) << bad;
 }
 
+// A line of fields splits back into the same fields, empty ones included.
+TEST(ReportField, LinesSplitBackIntoTheirFields) {
+  const std::vector<std::string> fields{"a\tb", "", "c\nd", "", "\\"};
+  const std::string line = host::JoinReportFields(fields);
+  EXPECT_EQ(line, "a\\tb\t\tc\\nd\t\t\\\\");
+  EXPECT_EQ(host::SplitReportLine(line), fields);
+  EXPECT_EQ(host::SplitReportLine("one\ttwo\\"), std::nullopt);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ui/decision.h"
+#include "ui/dialog_frame.h"
 #include "ui/message_box.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,51 @@ TEST_F(DialogLayoutTest, MessageBoxes) {
   }
 }
 
+// The directories of POZIOM01 to POZIOMnn, each with its backslash in front.
+std::string Levels(int first, int last) {
+  std::string levels;
+  for (int n = first; n <= last; ++n)
+    levels += "\\POZIOM" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+  return levels;
+}
+
+// The widest box holds 63 characters of a line; a longer name keeps its drive and its
+// file name, the directories nearest the file that fit, and "..." for the rest.
+TEST_F(DialogLayoutTest, LongNameKeepsItsDriveAndFileName) {
+  const std::string deep = "C:\\WAV" + Levels(1, 22) + "\\CUT.WAV";  // 204 characters
+  const std::string fits = "C:" + Levels(1, 6) + "\\AB.WAV";
+  const struct {
+    const char* name;
+    std::string line;
+    std::string shown;
+  } rows[] = {
+      {"short", "C:\\WAV\\A.WAV", "C:\\WAV\\A.WAV"},
+      {"63 characters", fits, fits},
+      {"64 characters", "C:" + Levels(1, 6) + "\\ABC.WAV", "C:\\..." + Levels(2, 6) + "\\ABC.WAV"},
+      {"204 characters", deep, "C:\\..." + Levels(18, 22) + "\\CUT.WAV"},
+      {"without a drive", deep.substr(3), "..." + Levels(18, 22) + "\\CUT.WAV"},
+      {"one long directory", "D:\\" + std::string(70, 'K') + "\\A.WAV", "D:\\...\\A.WAV"},
+      {"a long file name: its end", "C:\\" + std::string(70, 'N'), "..." + std::string(60, 'N')},
+      {"not a name", "[Nazwa programu]: " + std::string(70, 'X'),
+       "[Nazwa programu]: " + std::string(70, 'X')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ui::NameThatFits(row.line).str(), row.shown);
+  }
+
+  // In the box: the widest but one, the whole name on the mirror.
+  screen_.keyboard->keys = {kEnter};
+  ui::ShowErrorCode(5, "", deep);
+  ASSERT_FALSE(shown_.empty());
+  const Rect client{38, 211, 581, 258};
+  ExpectClientArea(client);
+  ExpectTextAt(shown_, 208, 211 + 12, base::Mz("Dostęp do zbioru zabroniony !"), 7);
+  ExpectTextAt(shown_, 88, 211 + 28, rows[3].shown, 7);
+  ExpectButtonAt(shown_, {273, 265, 343, 285}, base::Mz("Opuść"));
+  EXPECT_TRUE(Logged(fake_.console(), "mirror: " + deep));
+}
+
 TEST_F(DialogsTest, DecisionAnswers) {
   enum class Mouse { kNone, kLeftOnTak, kRightOnTak, kLeftBeside, kLeftOnLeave, kLeftOnAlways };
   struct Row {
@@ -213,7 +259,7 @@ TEST_F(DialogsTest, DecisionAnswers) {
     if (row.mouse == Mouse::kLeftBeside) Click(240, 266, 1);
     if (row.mouse == Mouse::kLeftOnLeave) Click(370, 266, 1);
     if (row.mouse == Mouse::kLeftOnAlways) Click(200, 266, 1);
-    ui::AskDecision(kAbortQuestion, "", row.mode);
+    EXPECT_EQ(ui::AskDecision(kAbortQuestion, "", row.mode), row.answer);
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventCommand);
     EXPECT_EQ(ui::CurrentEvent.code, row.answer);
     EXPECT_TRUE(screen_.keyboard->keys.empty()) << "the answer came too early";
@@ -344,7 +390,7 @@ TEST(DialogsWithoutScreen, WriteLinesAndTakeTheCautiousAnswer) {
   };
   for (const Row row : {Row{2, 7}, Row{3, 10}, Row{4, 10}}) {
     SCOPED_TRACE(row.mode);
-    ui::AskDecision(kAbortQuestion, "", row.mode);
+    EXPECT_EQ(ui::AskDecision(kAbortQuestion, "", row.mode), row.answer);
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventCommand);
     EXPECT_EQ(ui::CurrentEvent.code, row.answer);
   }

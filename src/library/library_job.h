@@ -1,0 +1,49 @@
+// One unit of work: a normal headless run of the program in a start-up directory of
+// its own, without an operator (standard input never read, no closing dialog), its
+// report asked for. A unit of a whole directory reads that directory itself; a share
+// of one reads a directory of links with the same host names, so that every source
+// keeps the DOS name and the output names of a single run: links to its own sources
+// and their descriptions, and, for every other name that takes part in the aliases, a
+// link to /dev/null, which the program's search passes over.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "library/library_plan.h"
+
+namespace library {
+
+// One line of a report, its fields as bytes.
+struct ReportRow {
+  std::string source, wav, obw, status, seconds, stream_seconds, code, message;
+};
+
+// Starts the unit in `unit_dir` (made by the child); the child's pid, or -1.
+pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir);
+
+// The unit's rows, one per source in the unit's order, from what its run reported; a
+// source it did not report gets a row that says why (`stopped`: the tool was stopped
+// before the program reached it). `wait_status` is waitpid's, -1 for a unit never run.
+std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
+                                  int wait_status, bool stopped);
+
+// The row of a source that is not converted again.
+ReportRow UpToDateRow(const Directory& directory, const Source& source, bool delete_wav);
+// The row of a source that was never handed to a run, with the reason.
+ReportRow NotRunRow(const Directory& directory, const Source& source, const std::string& status,
+                    const std::string& message);
+
+// Report text: the header line and the rows, every field escaped.
+std::string ReportText(const std::vector<ReportRow>& rows);
+// The rows of a report text; false when it is not one.
+bool ParseReport(const std::string& text, std::vector<ReportRow>& rows);
+
+// Whether a row counts as done: converted, or up to date.
+bool Succeeded(const ReportRow& row);
+
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace library

@@ -1,0 +1,204 @@
+#include "library/library_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "base/little_endian.h"
+#include "host/dos_names.h"
+#include "host/linux/linux_dos.h"
+
+namespace library {
+
+namespace {
+
+// The drives a directory's look-up uses: the sources on S:, the outputs on W:.
+constexpr char kSourceDrive = 'S';
+constexpr char kWavDrive = 'W';
+
+bool Newer(const struct stat& output, const struct stat& input) {
+  if (output.st_mtim.tv_sec != input.st_mtim.tv_sec)
+    return output.st_mtim.tv_sec > input.st_mtim.tv_sec;
+  return output.st_mtim.tv_nsec > input.st_mtim.tv_nsec;
+}
+
+// The first `count` bytes of a regular file that is no link, with its state.
+bool ReadHead(const std::string& path, unsigned char* bytes, std::size_t count, struct stat& st) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  if (ok) ok = pread(fd, bytes, count, 0) == static_cast<ssize_t>(count);
+  close(fd);
+  return ok;
+}
+
+// A WAV as the program completes it: canonical 44-byte header of 16-bit PCM, its sizes
+// agreeing with the file's length. The sample frames it holds, or nullopt.
+struct WavShape {
+  std::uint32_t rate = 0;
+  std::uint64_t frames = 0;
+};
+std::optional<WavShape> CompleteWav(const std::string& path, struct stat& st) {
+  unsigned char h[44];
+  if (!ReadHead(path, h, sizeof h, st)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint16_t channels = base::GetLe16(&h[22]);
+  WavShape shape;
+  shape.rate = base::GetLe32(&h[24]);
+  const std::uint32_t data = base::GetLe32(&h[40]);
+  if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(&h[8], "WAVEfmt ", 8) != 0 ||
+      base::GetLe32(&h[4]) + std::uint64_t{8} != size || base::GetLe32(&h[16]) != 16 ||
+      base::GetLe16(&h[20]) != 1 || (channels != 1 && channels != 2) || shape.rate < 100 ||
+      base::GetLe16(&h[34]) != 16 || std::memcmp(&h[36], "data", 4) != 0 || 44 + data > size)
+    return std::nullopt;
+  shape.frames = data / (2u * channels);
+  return shape;
+}
+
+// An envelope the program finished: a levl chunk whose sizes agree with the file and,
+// with its WAV, with the WAV's frames.
+bool CompleteObw(const std::string& path, const std::optional<WavShape>& wav, struct stat& st) {
+  unsigned char h[128];
+  if (!ReadHead(path, h, sizeof h, st)) return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint32_t block = base::GetLe32(&h[20]);
+  const std::uint32_t peaks = base::GetLe32(&h[28]);
+  if (std::memcmp(h, "levl", 4) != 0 || base::GetLe32(&h[4]) + std::uint64_t{8} != size ||
+      base::GetLe32(&h[36]) != 128 || block == 0 || peaks != size - 128 + 1)
+    return false;
+  return !wav || (block == wav->rate / 100 && wav->frames / block == size - 128);
+}
+
+std::vector<std::string> ListNames(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (const dirent* item = readdir(dir)) {
+      const std::string_view name = item->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string BaseName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The sources of one directory through the program's own DOS, and their outputs.
+void ScanDirectory(Directory& directory, const TreeOptions& options) {
+  host::DriveTable drives{{'C', "/"}, {kSourceDrive, directory.mp2_dir}};
+  struct stat wav_dir_state {};
+  const bool wav_dir_exists =
+      lstat(directory.wav_dir.c_str(), &wav_dir_state) == 0 && S_ISDIR(wav_dir_state.st_mode);
+  if (wav_dir_exists) drives[kWavDrive] = directory.wav_dir;
+  host::LinuxDos dos(drives, directory.mp2_dir, {"zarysek"});
+  const std::string source_root = std::string(1, kSourceDrive) + ":\\";
+  const std::string wav_root = std::string(1, kWavDrive) + ":\\";
+  host::SearchRec search;
+  std::uint16_t found =
+      dos.FindFirst(source_root + "*.MP2", host::attr::kReadOnly | host::attr::kArchive, search);
+  for (; found == 0; found = dos.FindNext(search)) {
+    Source source;
+    source.alias = search.found.name;
+    const std::optional<std::string> path = dos.HostPath(source_root + source.alias);
+    if (!path) continue;
+    source.name = BaseName(*path);
+    const std::string stem = source.alias.substr(0, source.alias.find('.'));
+    struct stat source_state {};
+    if (stat(path->c_str(), &source_state) != 0) continue;
+    source.size = static_cast<std::uint64_t>(source_state.st_size);
+    struct stat dat_state {};
+    const std::optional<std::string> dat = dos.HostPath(source_root + stem + ".DAT");
+    const bool has_dat = dat && stat(dat->c_str(), &dat_state) == 0;
+    if (has_dat) source.dat = BaseName(*dat);
+    if (wav_dir_exists) {
+      source.wav = dos.HostPath(wav_root + stem + ".WAV").value_or("");
+      source.obw = dos.HostPath(wav_root + stem + ".OBW").value_or("");
+    }
+    if (!options.force && !source.obw.empty() && !source.wav.empty()) {
+      struct stat wav_state {};
+      struct stat obw_state {};
+      const std::optional<WavShape> wav =
+          options.delete_wav ? std::nullopt : CompleteWav(source.wav, wav_state);
+      const bool wav_ok = options.delete_wav || wav;
+      source.up_to_date = wav_ok && CompleteObw(source.obw, wav, obw_state) &&
+                          Newer(obw_state, source_state) &&
+                          (!has_dat || Newer(obw_state, dat_state));
+      if (wav)
+        source.up_to_date = source.up_to_date && Newer(wav_state, source_state) &&
+                            (!has_dat || Newer(wav_state, dat_state));
+      if (source.up_to_date)
+        source.seconds = wav ? static_cast<double>(wav->frames) / wav->rate
+                             : static_cast<double>(obw_state.st_size - 128) / 100;
+    }
+    directory.sources.push_back(std::move(source));
+  }
+}
+
+void Walk(const TreeOptions& options, const std::string& relative, std::vector<Directory>& out) {
+  Directory directory;
+  directory.relative = relative;
+  directory.mp2_dir = relative.empty() ? options.mp2_tree : JoinPath(options.mp2_tree, relative);
+  directory.wav_dir = relative.empty() ? options.wav_tree : JoinPath(options.wav_tree, relative);
+  ScanDirectory(directory, options);
+  if (!directory.sources.empty()) out.push_back(std::move(directory));
+  const std::string here =
+      relative.empty() ? options.mp2_tree : JoinPath(options.mp2_tree, relative);
+  for (const std::string& name : ListNames(here)) {
+    struct stat st {};
+    if (lstat(JoinPath(here, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    Walk(options, relative.empty() ? name : JoinPath(relative, name), out);
+  }
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::vector<Directory> ScanTree(const TreeOptions& options) {
+  std::vector<Directory> out;
+  Walk(options, "", out);
+  return out;
+}
+
+std::vector<std::string> AliasingNames(const std::string& directory) {
+  const std::vector<std::string> names = ListNames(directory);
+  std::map<std::string, int> spelled;
+  for (const std::string& name : names) ++spelled[host::UpperAscii(name)];
+  std::vector<std::string> out;
+  for (const std::string& name : names)
+    if (!host::IsValid83(name) || name.find('~') != std::string::npos ||
+        spelled[host::UpperAscii(name)] > 1)
+      out.push_back(name);
+  return out;
+}
+
+std::string MakeWavDirectory(const std::string& wav_tree, const std::string& relative) {
+  std::string path = wav_tree;
+  std::size_t at = 0;
+  while (at < relative.size()) {
+    const std::size_t end = std::min(relative.find('/', at), relative.size());
+    path = JoinPath(path, relative.substr(at, end - at));
+    at = end + 1;
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+      return "cannot make " + path + ": " + std::strerror(errno);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return path + " is a link or no directory: nothing is written through it";
+  }
+  return {};
+}
+
+}  // namespace library

@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""zarysek-library against single runs of the program, and its report and exit status.
+
+A table of trees: each is converted by one zarysek-library run and, for reference, by
+one normal run of the program per directory; the WAV trees must hold the same names and
+the same bytes. Then the faults, each with the report's rows and the exit status, and
+the plan/job/merge route under GNU parallel.
+
+usage: library_test.py BIN-DIR FIXTURES
+"""
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+PROGRAM = os.path.join(BIN, "zarysek")
+LIBRARY = os.path.join(BIN, "DAZ_ADE2.BIN")
+TOOL = os.path.join(BIN, "zarysek-library")
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, file=sys.stderr)
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+def put(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def unescape(field):
+    out, i = bytearray(), 0
+    simple = {"\\": b"\\", "t": b"\t", "n": b"\n", "r": b"\r"}
+    raw = field.encode("utf-8", "surrogateescape")
+    while i < len(raw):
+        c = raw[i:i + 1]
+        if c != b"\\":
+            out += c
+            i += 1
+            continue
+        nxt = chr(raw[i + 1])
+        if nxt == "x":
+            out.append(int(raw[i + 2:i + 4], 16))
+            i += 4
+        else:
+            out += simple[nxt]
+            i += 2
+    return bytes(out)
+
+
+def report_rows(path):
+    """The report's rows as dicts of bytes; the header checked."""
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8", "surrogateescape")
+    lines = text.split("\n")
+    check(lines[-1] == "", "the report %s ends with a whole line" % path)
+    header = lines[0].split("\t")
+    check(header == ["source", "wav", "obw", "status", "seconds", "stream_seconds", "code",
+                     "message"], "the report's header: %r" % header)
+    return [dict(zip(header, map(unescape, line.split("\t")))) for line in lines[1:-1]]
+
+
+def sorted_walk(top):
+    """os.walk, directories in byte order, depth first, links to directories not followed."""
+    names = sorted(os.listdir(top))
+    dirs = [n for n in names if os.path.isdir(os.path.join(top, n)) and
+            not os.path.islink(os.path.join(top, n))]
+    yield top, dirs, [n for n in names if n not in dirs]
+    for d in dirs:
+        yield from sorted_walk(os.path.join(top, d))
+
+
+def tree_files(root):
+    """Relative path -> bytes of every file below root (as bytes paths)."""
+    out = {}
+    root = os.fsencode(root)
+    for dirpath, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(dirpath, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, root)] = f.read()
+    return out
+
+
+def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False):
+    """One normal run of the program for every directory that holds sources, each through
+    drives of its own so that any directory name will do, each with its report
+    (ref-report-NNNN in `scratch`, in the order of the tool's walk)."""
+    mp2_tree, wav_tree = os.fsencode(mp2_tree), os.fsencode(wav_tree)
+    runs = 0
+    for dirpath, dirnames, files in sorted_walk(mp2_tree):
+        if not any(n.lower().endswith(b".mp2") for n in files):
+            continue
+        rel = os.path.relpath(dirpath, mp2_tree)
+        out = os.path.normpath(os.path.join(wav_tree, rel))
+        os.makedirs(out, exist_ok=True)
+        run = os.path.join(os.fsencode(scratch), b"RUN")
+        shutil.rmtree(run, ignore_errors=True)
+        os.makedirs(run)
+        shutil.copy(LIBRARY, os.path.join(run, b"DAZ_ADE2.BIN"))
+        put(os.path.join(run, b"ORVAKONW.INI"),
+            b"[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\nKatZbMPG=S:\\\r\n"
+            b"KatZbWAV=W:\\\r\nCzyOpusc=1\r\nCzyKasowanieWAV=%d\r\n" % delete_wav)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("ZARYSEK_")}
+        runs += 1
+        env.update(ZARYSEK_DRIVE_C=run, ZARYSEK_DRIVE_S=dirpath, ZARYSEK_DRIVE_W=out,
+                   ZARYSEK_VIDEO="headless",
+                   ZARYSEK_REPORT=os.path.join(os.fsencode(scratch), b"ref-report-%04d" % runs))
+        subprocess.run([PROGRAM], cwd=run, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
+
+def tool(*args, **kwargs):
+    return subprocess.run([TOOL, "-p", PROGRAM, "-l", LIBRARY, *args], capture_output=True,
+                          **kwargs)
+
+
+def complete_wav(data):
+    return (len(data) >= 44 and data[:4] == b"RIFF" and
+            int.from_bytes(data[4:8], "little") + 8 == len(data))
+
+
+# ---- The trees -----------------------------------------------------------------------
+
+ST48, JS44, MONO32, TAGGED = (fixture(n) for n in ("ST48.MP2", "JS44.MP2", "MONO32.MP2",
+                                                     "TAGGED.MP2"))
+
+
+def flat(root):
+    for i, data in enumerate((ST48, JS44, MONO32, TAGGED, ST48, JS44)):
+        put(os.path.join(root, "T%04d.MP2" % i), data)
+    put(os.path.join(root, "T0001.DAT"), b"Opis pierwszy\r\n")
+
+
+def nested(root):
+    put(os.path.join(root, "A.MP2"), MONO32)
+    put(os.path.join(root, "Poranek", "recording one.mp2"), ST48)
+    put(os.path.join(root, "Poranek", "recording two.mp2"), JS44)
+    put(os.path.join(root, "Poranek", "recording three.MP2"), MONO32)
+    put(os.path.join(root, "Poranek", "recording one.dat"), b"Opis\r\n")
+    os.makedirs(os.path.join(root, "Poranek", "recording aaa.mp2"))  # a directory: an alias
+    put(os.path.join(root, "Poranek", "Twin.mp2"), TAGGED)
+    put(os.path.join(root, "Poranek", "TWIN.MP2"), JS44)
+    put(os.path.join(root, "Wieczór", "Nocne", "a b c.mp2"), ST48)
+    put(os.path.join(root, "Wieczór", "Nocne", "plain.mp2"), JS44)
+    # Any bytes: a newline, a tab, a backslash, a byte that is not UTF-8.
+    odd = os.path.join(os.fsencode(root), b"line\nbreak\\dir")
+    put(os.path.join(odd, b"take\n1.mp2"), MONO32)
+    put(os.path.join(odd, b"take\t2 \xff.mp2"), ST48)
+    put(os.path.join(odd, b"TAKE3.MP2"), JS44)
+
+
+def linked(root):
+    put(os.path.join(root, "..", "elsewhere", "far.mp2"), ST48)
+    put(os.path.join(root, "Dir", "real long name.mp2"), JS44)
+    os.symlink("real long name.mp2", os.path.join(root, "Dir", "relative link.mp2"))
+    os.symlink(os.path.abspath(os.path.join(root, "..", "elsewhere", "far.mp2")),
+               os.path.join(root, "Dir", "absolute link.mp2"))
+    os.symlink("missing.mp2", os.path.join(root, "Dir", "dangling.mp2"))  # passed over
+    os.symlink("/dev/null", os.path.join(root, "Dir", "DEVICE.MP2"))  # passed over
+
+
+def quirks(root):
+    """Names the program itself does not convert cleanly (an 8.3 name that looks like an
+    alias, three names that differ only in case): whatever it makes of them, the tool
+    makes the same."""
+    nested(root)
+    put(os.path.join(root, "Poranek", "twin.mp2"), ST48)
+    put(os.path.join(root, "Poranek", "RECORD~1.MP2"), MONO32)
+
+
+def many_long_names(root):
+    for i in range(60):
+        put(os.path.join(root, "Archiwum", "audycja nr %03d z dnia.mp2" % i),
+            (ST48, JS44, MONO32)[i % 3])
+
+
+# Each tree, and whether a single run converts every source of it.
+TREES = {"flat": (flat, True), "nested": (nested, True), "linked": (linked, True),
+         "many long names": (many_long_names, True), "quirks": (quirks, False)}
+
+
+def reference_rows(base, ref, wav):
+    """The single runs' reports, joined, their outputs' paths in the tool's WAV tree."""
+    rows = []
+    for name in sorted(os.listdir(base)):
+        if name.startswith("ref-report-"):
+            for row in report_rows(os.path.join(base, name)):
+                for column in ("wav", "obw"):
+                    row[column] = row[column].replace(os.fsencode(ref), os.fsencode(wav), 1)
+                rows.append(row)
+    return rows
+
+
+def test_trees(scratch):
+    for name, (make, clean) in TREES.items():
+        base = os.path.join(scratch, name.replace(" ", "_"))
+        mp2, ref, wav = (os.path.join(base, d) for d in ("mp2", "ref", "wav"))
+        make(mp2)
+        single_runs(base, mp2, ref)
+        run = tool("-j", "3", "-r", os.path.join(base, "report"), mp2, wav)
+        reference = reference_rows(base, ref, wav)
+        all_converted = all(r["status"] == b"converted" for r in reference)
+        check(all_converted or not clean, "%s: a single run does not convert it all" % name)
+        check(run.returncode == (0 if all_converted else 1),
+              "%s: exit status %d: %s" % (name, run.returncode, run.stderr))
+        expected, got = tree_files(ref), tree_files(wav)
+        check(sorted(expected) == sorted(got),
+              "%s: the names differ from single runs: %s" % (name, sorted(set(expected) ^ set(got))))
+        differing = [p for p in expected if p in got and expected[p] != got[p]]
+        check(not differing, "%s: bytes differ from single runs: %s" % (name, differing))
+        rows = report_rows(os.path.join(base, "report"))
+        check(rows == reference, "%s: the report is not the single runs'" % name)
+        if not clean:
+            continue
+        check(all(r["status"] == b"converted" for r in rows), "%s: statuses %s" %
+              (name, [r["status"] for r in rows]))
+        for r in rows:
+            check(os.path.exists(r["source"]) and os.path.exists(r["wav"]) and
+                  os.path.exists(r["obw"]), "%s: the row's files exist: %r" % (name, r))
+        # Nothing changed: all up to date, nothing written again.
+        before = {p: os.stat(os.path.join(os.fsencode(wav), p)).st_mtime_ns for p in got}
+        again = tool("-r", os.path.join(base, "again"), mp2, wav)
+        check(again.returncode == 0, "%s: second run exit %d" % (name, again.returncode))
+        rows = report_rows(os.path.join(base, "again"))
+        check([r["status"] for r in rows] == [b"up-to-date"] * len(rows),
+              "%s: second run: %s" % (name, [r["status"] for r in rows]))
+        after = {p: os.stat(os.path.join(os.fsencode(wav), p)).st_mtime_ns for p in got}
+        check(before == after, "%s: the second run wrote outputs again" % name)
+        check(b"0 converted, %d up to date, 0 not converted" % len(rows) in again.stderr,
+              "%s: summary %r" % (name, again.stderr))
+        # A touched source: only that one again, and the result as one run's.
+        touched = rows[len(rows) // 2]["source"]
+        os.utime(touched)
+        third = tool("-r", os.path.join(base, "third"), mp2, wav)
+        rows = report_rows(os.path.join(base, "third"))
+        # A link to the touched file is newer too.
+        again_converted = [r["source"] for r in rows if os.path.samefile(r["source"], touched)]
+        check([r["source"] for r in rows if r["status"] == b"converted"] == again_converted,
+              "%s: after touching %r: %s" % (name, touched, [(r["source"], r["status"]) for r in rows]))
+        check(tree_files(wav) == expected, "%s: after the touched source" % name)
+
+
+# ---- Faults --------------------------------------------------------------------------
+
+def test_faults(scratch):
+    base = os.path.join(scratch, "faults")
+    mp2, wav = os.path.join(base, "mp2"), os.path.join(base, "wav")
+    put(os.path.join(mp2, "GOOD.MP2"), ST48)
+    put(os.path.join(mp2, "GARBAGE.MP2"), fixture("GARBAGE.MP2"))
+    put(os.path.join(mp2, "NOREAD.MP2"), JS44)
+    os.chmod(os.path.join(mp2, "NOREAD.MP2"), 0)
+    put(os.path.join(mp2, "KEPT.MP2"), MONO32)
+    put(os.path.join(wav, "KEPT.WAV"), b"an older WAV, write-protected")
+    os.utime(os.path.join(wav, "KEPT.WAV"), (1, 1))
+    os.chmod(os.path.join(wav, "KEPT.WAV"), 0o444)
+    for d in (base, mp2, wav):
+        os.chmod(d, 0o777)
+    # Nobody may not reach the build tree everywhere: copies of the binaries beside it.
+    own = os.path.join(base, "bin")
+    os.makedirs(own)
+    for binary in (TOOL, PROGRAM, LIBRARY):
+        shutil.copy(binary, own)
+    run = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                          os.path.join(own, "zarysek-library"), "-r", os.path.join(base, "report"),
+                          mp2, wav], capture_output=True)
+    check(run.returncode == 1, "faults: exit status %d: %s" % (run.returncode, run.stderr))
+    rows = {os.path.basename(r["source"]): r for r in report_rows(os.path.join(base, "report"))}
+    want = {b"GOOD.MP2": (b"converted", b"0"), b"GARBAGE.MP2": (b"no-audio", b"0"),
+            b"NOREAD.MP2": (b"failed", b"5"), b"KEPT.MP2": (b"failed", b"5")}
+    for name, (status, code) in want.items():
+        row = rows.get(name, {})
+        check((row.get("status"), row.get("code")) == (status, code),
+              "faults: %s: %r" % (name, row))
+    check(rows.get(b"NOREAD.MP2", {}).get("wav") == b"", "faults: no WAV for an unreadable source")
+    with open(os.path.join(wav, "KEPT.WAV"), "rb") as f:
+        check(f.read() == b"an older WAV, write-protected", "faults: the older WAV is kept")
+    check(b"1 converted, 0 up to date, 3 not converted" in run.stderr, "faults: %r" % run.stderr)
+
+
+def test_full_disk(scratch):
+    base = os.path.join(scratch, "full")
+    mp2, wav = os.path.join(base, "mp2"), os.path.join(base, "wav")
+    for i in range(6):
+        put(os.path.join(mp2, "F%d.MP2" % i), ST48)
+    os.makedirs(wav)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=700k", "tmpfs", wav]).returncode != 0:
+        print("full disk: no tmpfs could be mounted, skipped")
+        return
+    try:
+        run = tool("-j", "3", "-r", os.path.join(base, "report"), mp2, wav)
+        check(run.returncode == 1, "full disk: exit status %d" % run.returncode)
+        rows = report_rows(os.path.join(base, "report"))
+        statuses = [r["status"] for r in rows]
+        check(b"failed" in statuses and len(rows) == 6, "full disk: %s" % statuses)
+        for r in rows:
+            if r["status"] == b"failed":
+                check(r["code"] != b"0" and r["wav"] == b"" and r["obw"] == b"",
+                      "full disk: a failed row: %r" % r)
+        for path, data in tree_files(wav).items():
+            check(data[:4] in (b"RIFF", b"levl") and int.from_bytes(data[4:8], "little") + 8 ==
+                  len(data), "full disk: %r is left partial" % path)
+    finally:
+        subprocess.run(["umount", wav])
+
+
+def test_stop(scratch):
+    """SIGINT in the middle: the stop reaches every run, the finished outputs stay, the
+    report is whole, the exit status 1, and no process of the group is left."""
+    base = os.path.join(scratch, "stop")
+    mp2, wav = os.path.join(base, "mp2"), os.path.join(base, "wav")
+    for i in range(12):
+        put(os.path.join(mp2, "LONG%02d.MP2" % i), ST48 * 60)  # three minutes each
+    report = os.path.join(base, "report")
+    process = subprocess.Popen([TOOL, "-j", "3", "-p", PROGRAM, "-l", LIBRARY, "-r", report,
+                                mp2, wav], stderr=subprocess.PIPE, start_new_session=True)
+    deadline = time.time() + 60
+    while time.time() < deadline and not (os.path.isdir(wav) and any(
+            n.endswith(".WAV") for n in os.listdir(wav))):
+        time.sleep(0.05)
+    time.sleep(0.3)
+    os.kill(process.pid, signal.SIGINT)
+    _, error = process.communicate(timeout=120)
+    check(process.returncode == 1, "stop: exit status %d" % process.returncode)
+    left = subprocess.run(["pgrep", "-g", str(process.pid)], capture_output=True).stdout
+    check(left == b"", "stop: processes left in the group: %r" % left)
+    rows = report_rows(report)
+    statuses = [r["status"] for r in rows]
+    check(len(rows) == 12 and b"stopped" in statuses, "stop: %s" % statuses)
+    check(b"(stopped)" in error, "stop: summary %r" % error)
+    for r in rows:
+        if r["wav"]:
+            with open(r["wav"], "rb") as f:
+                check(complete_wav(f.read()), "stop: %r is not complete" % r["wav"])
+
+
+# ---- Beyond one machine --------------------------------------------------------------
+
+def test_plan_job_merge(scratch):
+    base = os.path.join(scratch, "plan")
+    mp2, one, many = (os.path.join(base, d) for d in ("mp2", "one", "many"))
+    nested(mp2)
+    put(os.path.join(mp2, "Poranek", "GARBAGE.MP2"), fixture("GARBAGE.MP2"))
+    run = tool("-j", "4", "-r", os.path.join(base, "one.report"), mp2, one)
+    check(run.returncode == 1, "plan: one run's exit status %d" % run.returncode)
+    plan = os.path.join(base, "PLAN")
+    planned = tool("-j", "4", "--plan", plan, mp2, many)
+    units = int(planned.stdout)
+    check(planned.returncode == 0 and units > 1, "plan: %r %r" % (planned.stdout, planned.stderr))
+    jobs = subprocess.run(["parallel", "--will-cite", "-j", "3", TOOL, "--job", plan, "{}",
+                           ":::"] + [str(i) for i in range(1, units + 1)], capture_output=True)
+    check(jobs.returncode == 1, "plan: parallel's exit status %d (one unit has a no-audio file)"
+          % jobs.returncode)
+    merged = subprocess.run([TOOL, "--merge", plan, "-r", os.path.join(base, "many.report")],
+                            capture_output=True)
+    check(merged.returncode == run.returncode, "plan: merge exit %d" % merged.returncode)
+    check(tree_files(one) == tree_files(many), "plan: the files differ from one run's")
+    with open(os.path.join(base, "one.report"), "rb") as f:
+        expected = f.read().replace(os.fsencode(one), os.fsencode(many))
+    with open(os.path.join(base, "many.report"), "rb") as f:
+        check(f.read() == expected, "plan: the report differs from one run's")
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
+    os.chmod(scratch, 0o777)
+    try:
+        for test in (test_trees, test_faults, test_full_disk, test_stop, test_plan_job_merge):
+            test(os.path.join(scratch, test.__name__))
+    finally:
+        subprocess.run(["chmod", "-R", "u+rwx", scratch])
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
