@@ -34,10 +34,14 @@ constexpr std::int64_t kPcmAllowance = 4608;
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
 // the library is not fed stale bytes of the block before. The first empty feed tells it
-// that the file has ended, so that it decodes the frame it still holds.
+// that the file has ended, so that it decodes the frame it still holds. A read that
+// fails is no end of the file: the library is not fed, and the decoding ends there.
 bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
+  runtime::IoResult();  // only this read's own result counts
   runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
+  BatchFile.read_error = runtime::IoResult();
+  if (BatchFile.read_error != 0) return false;
   if (done == 0 && BatchFile.input_ended) return false;
   BatchFile.input_ended = done == 0;
   BatchFile.fed_bytes += done;
@@ -135,8 +139,8 @@ bool WithinPcmBound(std::uint16_t bytes) {
 
 // Ends when the operator confirms an abort, or when the library asks for more input at
 // the end of the file, or when it is stuck or gives more PCM than its input can hold:
-// the WAV then holds what was decoded. Ends as well at the first failed write and at
-// the RIFF limit.
+// the WAV then holds what was decoded. Ends as well at the first failed read or write
+// and at the RIFF limit.
 DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
@@ -144,6 +148,7 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.fed_bytes = 0;
   BatchFile.pcm_bytes = 0;
   BatchFile.write_error = 0;
+  BatchFile.read_error = 0;
   const std::uint32_t data_end = WavDataEnd();
   DecodeEnd end = DecodeEnd::kSourceDone;
   decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kReset, kStream, nullptr, nullptr);
@@ -151,7 +156,8 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
     if ((ui::PollAbort() || host::OperatorStopRaised()) && AbortConfirmed())
       return DecodeEnd::kAborted;
-    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return end;
+    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2))
+      return BatchFile.read_error != 0 ? DecodeEnd::kReadFailed : end;
     if (BatchFile.frame_pending) {
       BatchFile.frame_pending = false;
       if (!WithinPcmBound(FrameBytes())) return end;

@@ -107,8 +107,6 @@ void ReportWav(const base::String255& wav_name, DecodeEnd end) {
         host::OperatorStopRaised() ? FileStatus::kStopped : FileStatus::kAborted;
   else if (end == DecodeEnd::kRiffLimit)
     CurrentFileReport.status = FileStatus::kCut;
-  else if (!BatchFile.header_found)
-    CurrentFileReport.status = FileStatus::kNoAudio;
 }
 
 // The source's own duration, by its first frame's bit rate; unknown without one.
@@ -129,10 +127,26 @@ void RemoveFile(const base::String255& name) {
 // disk. The code that kept the WAV's data from being written whole, or 0.
 std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
   runtime::Close(mp2);
-  runtime::IoResult();  // the source's reads are not reported
+  runtime::IoResult();  // a failed read has been taken as it happened
   runtime::Close(wav);
   const std::uint16_t closed = runtime::IoResult();
   return end == DecodeEnd::kWriteFailed ? BatchFile.write_error : closed;
+}
+
+// What ends a file's conversion before its WAV is completed, after the decoding: a read
+// of the source that failed (its code, shown with the source's name), or a source that
+// gave no audio at all (empty, a tag alone, text, junk: no frame in it), shown in the
+// words the program has for a file of a format it does not know. False: the WAV is to
+// be completed.
+bool SourceFailed(DecodeEnd end, const base::String255& source_name) {
+  if (end == DecodeEnd::kReadFailed) {
+    ReportFileError(BatchFile.read_error, source_name);
+    return true;
+  }
+  if (end != DecodeEnd::kSourceDone || BatchFile.pcm_bytes > 0) return false;
+  CurrentFileReport.status = FileStatus::kNoAudio;
+  ShowFileErrorCode(runtime::kUnknownFormat, "", source_name);
+  return true;
 }
 
 // The completion's outcome: its own code, or 101 when the WAV's sizes do not agree with
@@ -187,6 +201,12 @@ FileOutcome ConvertFile(std::string_view found_name) {
   SetDestinationLengths(wav);
   std::uint16_t wav_error = CloseFiles(mp2, wav, end);
   ui::CloseProgress();
+  // The WAV of a source that failed or held no audio goes again: not even its header
+  // could tell the truth.
+  if (SourceFailed(end, base::String255(SourceRecord.Path))) {
+    RemoveFile(wav_name);
+    return FileOutcome::kNoWav;
+  }
   if (wav_error == 0) wav_error = CompleteDestination();
   // A WAV whose header would not tell the truth about its bytes is not left behind.
   if (wav_error != 0) {

@@ -162,18 +162,27 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
       {"a short last block", 5000, {2048, 2048, 904, 0}},
       {"whole blocks", 4096, {2048, 2048, 0}},
       {"an odd size", 5001, {2048, 2048, 905, 0}},
+      // No frame in it: a file without audio, which gets no WAV.
       {"less than a frame", 60, {60, 0}},
       {"empty", 0, {0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     toy_.feeds.clear();
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
     const std::string mp2 = Mp2Bytes(row.size);
     fake_.dos().AddFile("C:\\MP2\\A.MP2", mp2);
     driver::RunBatch();
     EXPECT_EQ(toy_.feeds, row.feeds);
     const std::string wav = Bytes("C:\\WAV\\A.WAV");
     const std::size_t pcm = row.size - row.size % kFrame;
+    EXPECT_EQ(driver::ConvertedCount, pcm > 0 ? 1 : 0);
+    if (pcm == 0) {
+      EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+      EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+      continue;
+    }
     ASSERT_GE(wav.size(), 44 + pcm);
     EXPECT_EQ(At32(wav, 40), pcm);
     EXPECT_EQ(wav.substr(44, pcm), mp2.substr(0, pcm));
@@ -181,8 +190,8 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
   }
 }
 
-// A library that never gives a frame must not hold up the batch: the file's WAV is
-// completed empty, its envelope made, and the next file converted.
+// A library that never gives a frame must not hold up the batch: the file, which gave
+// no audio, is told, gets no WAV and is not counted, and the next file is converted.
 TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
   const struct {
     const char* name;
@@ -210,14 +219,16 @@ TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
       if (a.command == host::Code(host::DecoderCommand::kDecodeFrame)) *a.output_length = 0;
       return a.command == host::Code(host::DecoderCommand::kFindFrame) ? row.find : row.decode;
     };
+    fake_.console().log.clear();
     driver::RunBatch();
     EXPECT_LE(most_since_feed, 64 + 1);
-    const std::string a = Bytes("C:\\WAV\\A.WAV");
-    ASSERT_GE(a.size(), 44u);
-    EXPECT_EQ(At32(a, 40), 0u);
-    EXPECT_TRUE(Exists("C:\\WAV\\A.OBW"));
+    EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+    EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ErrorBoxes(fake_.console()),
+              (Boxes{{std::string(base::Mz("Nieprawidłowy format zbioru !")), "C:\\MP2\\A.MP2"}}));
     EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
-    EXPECT_EQ(driver::ConvertedCount, 2);
+    EXPECT_EQ(driver::ConvertedCount, 1);
   }
 }
 
@@ -493,6 +504,7 @@ TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
 // One line for every file handled, in the order of the search, saying what became of it.
 TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
   const double kBytesPerSecond = 48000.0 * 4;  // what the toy's header says
+  const std::string unknown_format(base::Mz("Nieprawidłowy format zbioru"));
   const struct {
     const char* name;
     std::size_t mp2_bytes;
@@ -500,11 +512,14 @@ TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
     const char* status;
     double seconds;
     bool wav_left;
+    bool obw_left;
+    std::uint16_t code;
+    std::string message;
   } rows[] = {
-      {"converted", 1000, false, "converted", 1000 / kBytesPerSecond, true},
-      {"no frame in it", 60, false, "no-audio", 0, true},
+      {"converted", 1000, false, "converted", 1000 / kBytesPerSecond, true, true, 0, ""},
+      {"no frame in it", 60, false, "no-audio", 0, false, false, 215, unknown_format},
       {"WAV deleted once its envelope is made", 1000, true, "converted", 1000 / kBytesPerSecond,
-       false},
+       false, true, 0, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -517,10 +532,11 @@ TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
     EXPECT_EQ(line.source, "C:\\MP2\\A.MP2");
     EXPECT_EQ(line.status, row.status);
     EXPECT_EQ(line.wav, row.wav_left ? "C:\\WAV\\A.WAV" : "");
-    EXPECT_EQ(line.obw, "C:\\WAV\\A.OBW");
+    EXPECT_EQ(line.obw, row.obw_left ? "C:\\WAV\\A.OBW" : "");
+    EXPECT_EQ(Exists("C:\\WAV\\A.OBW"), row.obw_left);
     EXPECT_NEAR(line.seconds, row.seconds, 1e-9);
-    EXPECT_EQ(line.code, 0);
-    EXPECT_EQ(line.message, "");
+    EXPECT_EQ(line.code, row.code);
+    EXPECT_EQ(line.message, row.message);
     // The source's own length, by its bit rate, once a frame has been found.
     if (std::string_view(row.status) == "no-audio")
       EXPECT_LT(line.stream_seconds, 0);
@@ -530,6 +546,47 @@ TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
     fake_.dos().Delete("C:\\MP2\\A.MP2");
     fake_.dos().Delete("C:\\WAV\\A.WAV");
     fake_.dos().Delete("C:\\WAV\\A.OBW");
+  }
+}
+
+// A read of the source that fails (a failing disk) fails the file, at its first block
+// or in its middle: shown with its code's message and the source's name, no WAV or OBW
+// left, not counted, and the library is never told that the input has ended. The next
+// file converts.
+TEST_F(BatchTest, ReadErrorInASourceFailsThatFile) {
+  const struct {
+    const char* name;
+    int failing_read;  // the first two load the library and look at A's first frame
+    std::vector<std::uint16_t> feeds;
+  } rows[] = {
+      {"at the first block", 3, {1000, 0}},
+      {"in the middle", 5, {2048, 2048, 1000, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    toy_.feeds.clear();
+    report_->lines.clear();
+    fake_.console().log.clear();
+    fake_.dos().Delete("C:\\RADIO\\ORVABOOT.TXT");  // read at the start once it is there
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(9000));
+    fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(1000));
+    fake_.dos().FailCall(fakes::FakeDos::Call::kRead, row.failing_read, 30);
+    driver::RunBatch();
+    EXPECT_EQ(toy_.feeds, row.feeds);
+    EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+    EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ErrorBoxes(fake_.console()),
+              (Boxes{{std::string(base::Mz("Błąd podczas odczytu !")), "C:\\MP2\\A.MP2"}}));
+    EXPECT_EQ(driver::ConvertedCount, 1);
+    EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
+    ASSERT_EQ(report_->lines.size(), 2u);
+    EXPECT_EQ(report_->lines[0].status, "failed");
+    EXPECT_EQ(report_->lines[0].code, 161);
+    EXPECT_EQ(report_->lines[0].wav, "");
+    EXPECT_EQ(fake_.dos().OpenHandles(), 0);
+    fake_.dos().Delete("C:\\WAV\\B.WAV");
+    fake_.dos().Delete("C:\\WAV\\B.OBW");
   }
 }
 

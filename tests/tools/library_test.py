@@ -279,7 +279,7 @@ def test_faults(scratch):
                           mp2, wav], capture_output=True)
     check(run.returncode == 1, "faults: exit status %d: %s" % (run.returncode, run.stderr))
     rows = {os.path.basename(r["source"]): r for r in report_rows(os.path.join(base, "report"))}
-    want = {b"GOOD.MP2": (b"converted", b"0"), b"GARBAGE.MP2": (b"no-audio", b"0"),
+    want = {b"GOOD.MP2": (b"converted", b"0"), b"GARBAGE.MP2": (b"no-audio", b"215"),
             b"NOREAD.MP2": (b"failed", b"5"), b"KEPT.MP2": (b"failed", b"5")}
     for name, (status, code) in want.items():
         row = rows.get(name, {})
