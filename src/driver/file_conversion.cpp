@@ -55,10 +55,23 @@ std::uint16_t OpenSource(runtime::DataFile& mp2) {
   return 0;
 }
 
-void OpenDestination(runtime::DataFile& wav) {
+// The open's own code, or 0.
+std::uint16_t OpenDestination(runtime::DataFile& wav) {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Reset(wav, 1);
+  if (const std::uint16_t opened = runtime::IoResult(); opened != 0) return opened;
   runtime::Seek(wav, soundfile::kWavHeaderSize);
+  return 0;
+}
+
+// The code of opening the file again and closing it, or 0.
+std::uint16_t ReopenCode(const base::String255& name) {
+  runtime::DataFile file;
+  runtime::Assign(file, name);
+  runtime::IoResult();
+  runtime::Reset(file, 1);
+  runtime::Close(file);
+  return runtime::IoResult();
 }
 
 void OpenProgressWindow(runtime::DataFile& mp2) {
@@ -116,12 +129,23 @@ void ReportStreamLength() {
       2.0 * SourceRecord.DataWords * 8 / (1000.0 * SourceRecord.BitRate);
 }
 
-void RemoveFile(const base::String255& name) {
+}  // namespace
+
+std::uint16_t RemoveFile(const base::String255& name) {
   runtime::DataFile file;
   runtime::Assign(file, name);
-  runtime::Erase(file);
   runtime::IoResult();
+  runtime::Erase(file);
+  const std::uint16_t removed = runtime::IoResult();
+  if (removed != 0)
+    ShowFileErrorCode(static_cast<std::int16_t>(removed),
+                      base::String255(base::Mz("Nie można skasować zbioru: ")) +
+                          ui::ErrorText(static_cast<std::int16_t>(removed)),
+                      name);
+  return removed;
 }
+
+namespace {
 
 // Closes both files; the WAV's close may be where the last bytes fail to reach the
 // disk. The code that kept the WAV's data from being written whole, or 0.
@@ -188,13 +212,23 @@ FileOutcome ConvertFile(std::string_view found_name) {
   if (const std::uint16_t created = runtime::LastFileError; created != 0) {
     runtime::Close(mp2);
     runtime::IoResult();
-    if (riff::FileExists(wav_name)) RemoveFile(wav_name);
+    const bool made = riff::FileExists(wav_name);
     ReportFileError(created, wav_name);
+    if (made) RemoveFile(wav_name);
     return FileOutcome::kNoWav;
   }
 
+  // Every open of the WAV again reaches the file this run created or fails (the host
+  // refuses another file that has come under its name, as when its directory was
+  // renamed or swapped meanwhile): such a WAV is a failed file.
   runtime::DataFile wav;
-  OpenDestination(wav);
+  if (const std::uint16_t opened = OpenDestination(wav); opened != 0) {
+    runtime::Close(mp2);
+    runtime::IoResult();
+    ReportFileError(opened, wav_name);
+    RemoveFile(wav_name);
+    return FileOutcome::kNoWav;
+  }
   OpenProgressWindow(mp2);
   const DecodeEnd end = DecodeLoop(mp2, wav);
   TakeDecodedFormat();
@@ -210,8 +244,8 @@ FileOutcome ConvertFile(std::string_view found_name) {
   if (wav_error == 0) wav_error = CompleteDestination();
   // A WAV whose header would not tell the truth about its bytes is not left behind.
   if (wav_error != 0) {
-    RemoveFile(wav_name);
     ReportFileError(wav_error, wav_name);
+    RemoveFile(wav_name);
     return FileOutcome::kNoWav;
   }
   ReportWav(wav_name, end);
@@ -223,17 +257,20 @@ FileOutcome ConvertFile(std::string_view found_name) {
   }
 
   const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
-  if (riff::FileExists(wav_name)) {
-    const std::uint16_t obw_error =
-        ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate, SourceRecord.Name,
-                        DestinationRecord.Name);
-    if (obw_error != 0) {
-      RemoveFile(obw_name);
-      ReportFileError(obw_error, obw_name);
-      return FileOutcome::kNoEnvelope;
-    }
-    CurrentFileReport.obw = obw_name;
+  // A WAV that is no longer there, or no longer this run's, gets no envelope and fails.
+  if (const std::uint16_t reopened = ReopenCode(wav_name); reopened != 0) {
+    CurrentFileReport.wav = "";
+    ReportFileError(reopened, wav_name);
+    return FileOutcome::kNoWav;
   }
+  const EnvelopeResult envelope = ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate,
+                                                  SourceRecord.Name, DestinationRecord.Name);
+  if (envelope.code != 0) {
+    ReportFileError(envelope.code, obw_name);
+    if (envelope.created) RemoveFile(obw_name);
+    return FileOutcome::kNoEnvelope;
+  }
+  CurrentFileReport.obw = obw_name;
   return FileOutcome::kConverted;
 }
 

@@ -28,4 +28,8 @@ base::ShortString<8> BaseNameOf(std::string_view found_name);
 // Converts the file the directory search found in Settings.Mp2Directory.
 FileOutcome ConvertFile(std::string_view found_name);
 
+// Removes a file this run made. A removal that fails is shown in the error box with the
+// file's name ("Nie można skasować zbioru: " and the code's message); its code, or 0.
+std::uint16_t RemoveFile(const base::String255& name);
+
 }  // namespace driver

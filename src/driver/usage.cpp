@@ -18,9 +18,10 @@ directory that holds ORVAKONW.INI: that is the start-up directory. A parameter
 of 5 or more characters names another INI file; with any parameter the program
 shows its settings and converts nothing. The exit code is always 0.
 
-Closing the window, Ctrl+C (SIGINT), SIGTERM and SIGHUP stop the whole run:
-the file being converted ends as a confirmed abort ends it (its WAV and its
-envelope completed), no further file is started, and the program ends normally.
+Closing the window, Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGQUIT stop the
+whole run: the file being converted ends as a confirmed abort ends it (its WAV
+and its envelope completed), no further file is started, and the program ends
+normally.
 
 INI file:
   [Nazwa programu]

@@ -371,6 +371,60 @@ TEST_F(BatchTest, FirstFailedWriteEndsTheDecoding) {
   EXPECT_EQ(driver::ConvertedCount, 0);
 }
 
+// A removal that fails (the failed WAV's, the failed OBW's, or the WAV's deletion asked
+// for by CzyKasowanieWAV) is shown in the error box with the file's name, after the
+// failure that called for it.
+TEST_F(BatchTest, ARemovalThatFailsIsShownWithTheFilesName) {
+  const std::uint32_t wav_size = 44 + 3000 + DefaultListSize();
+  const std::string refused = "Nie można skasować zbioru: Dostęp do zbioru zabroniony !";
+  const struct {
+    const char* name;
+    bool delete_wav;
+    std::optional<std::uint64_t> disk_free;
+    int failing_write;
+    std::vector<std::pair<std::string, std::string>> boxes;  // UTF-8 text, second line
+    int converted;
+  } rows[] = {
+      {"the failed WAV's",
+       false,
+       {},
+       3,
+       {{"Błąd podczas zapisu !", "C:\\WAV\\A.WAV"}, {refused, "C:\\WAV\\A.WAV"}},
+       0},
+      {"the failed OBW's",
+       false,
+       wav_size + 100,
+       0,
+       {{"Błąd w zapisie dysku !", "C:\\WAV\\A.OBW"}, {refused, "C:\\WAV\\A.OBW"}},
+       0},
+      {"the WAV's deletion", true, {}, 0, {{refused, "C:\\WAV\\A.WAV"}}, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeMachine fake;
+    const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
+    (void)screen;
+    ToyLibrary toy;
+    InstallToyLibrary(fake.machine(), toy);
+    fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
+    fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    fake.dos().AddDirectory("C:\\WAV");
+    fake.dos().disk_free = row.disk_free;
+    if (row.failing_write > 0)
+      fake.dos().FailCall(fakes::FakeDos::Call::kWrite, row.failing_write, 29);
+    fake.dos().FailCall(fakes::FakeDos::Call::kDelete, 1, host::kErrorAccessDenied);
+    driver::Settings = {"C:\\WAV", "C:\\MP2", row.delete_wav, false};
+
+    driver::RunBatch();
+
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& [text, second] : ErrorBoxes(fake.console()))
+      shown.emplace_back(base::MazoviaToUtf8(text), second);
+    EXPECT_EQ(shown, row.boxes);
+    EXPECT_EQ(driver::ConvertedCount, row.converted);
+  }
+}
+
 // A WAV this run could not make is someone else's: DeleteWav leaves it, and no tone sounds.
 TEST_F(BatchTest, DeleteWavSkipsAWavThatWasNotMade) {
   driver::Settings.DeleteWav = true;
