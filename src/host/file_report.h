@@ -3,6 +3,10 @@
 // The program hands each line over as the file ends; the host writes it whole where it
 // was asked to (ZARYSEK_REPORT on Linux), host paths for the DOS names, UTF-8 for the
 // Mazovia texts.
+//
+// An implementation provides Write, which puts each line (after the header line, once)
+// whole or not at all, and never fails the run: a report it cannot write is said once.
+// A machine without a report has no FileReport at all.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -190,6 +191,32 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
     EXPECT_EQ(wav.substr(44, pcm), mp2.substr(0, pcm));
     EXPECT_TRUE(Exists("C:\\WAV\\A.OBW"));
   }
+}
+
+// A long junk or tag prefix: the library asks for input a hundred times before it finds
+// the first frame, more often than it may answer without being fed. Each refill starts
+// that count again, so the file is read through to its frames.
+TEST_F(BatchTest, ALongPrefixBeforeTheFirstFrameIsReadThroughRefillByRefill) {
+  constexpr std::size_t kPrefix = 100 * 2048;
+  const std::string frames = Mp2Bytes(10 * kFrame);
+  fake_.dos().AddFile("C:\\MP2\\A.MP2", std::string(kPrefix, '\x55') + frames);
+  std::size_t prefix_left = kPrefix;
+  loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+    const std::uint16_t answer = toy_.Answer(*loader_, a);
+    if (a.command != host::Code(host::DecoderCommand::kFindFrame) || prefix_left == 0)
+      return answer;
+    const std::size_t passed = std::min(prefix_left, toy_.held.size());
+    toy_.held.erase(0, passed);
+    prefix_left -= passed;
+    return toy_.Answer(*loader_, a);
+  };
+  driver::RunBatch();
+  EXPECT_EQ(prefix_left, 0u);
+  EXPECT_EQ(driver::ConvertedCount, 1);
+  const std::string wav = Bytes("C:\\WAV\\A.WAV");
+  ASSERT_GE(wav.size(), 44 + frames.size());
+  EXPECT_EQ(At32(wav, 40), frames.size());
+  EXPECT_EQ(wav.substr(44, frames.size()), frames);
 }
 
 // A library that never gives a frame must not hold up the batch: the file, which gave
@@ -512,6 +539,40 @@ TEST_F(BatchTest, WavHeaderTakesTheFormatTheLibraryDecoded) {
   EXPECT_EQ(At32(wav, 40), 1000u);
   // The envelope is cut into blocks of the decoded rate too.
   EXPECT_EQ(At32(Bytes("C:\\WAV\\A.OBW"), 20), 441u);
+}
+
+// A format answer the WAV cannot carry is not taken: the header keeps the format of the
+// source's first frame (48 kHz stereo here), and so do the envelope's blocks.
+TEST_F(BatchTest, AFormatAnswerOutsideOneOrTwoChannelsOrWithoutARateIsNotTaken) {
+  const struct {
+    const char* name;
+    std::array<unsigned char, 4> format;
+    std::uint16_t length;
+  } rows[] = {
+      {"three channels", {0x44, 0xAC, 3, 0}, host::kDecoderFormatBytes},
+      {"no channel", {0x44, 0xAC, 0, 0}, host::kDecoderFormatBytes},
+      {"no rate", {0, 0, 1, 0}, host::kDecoderFormatBytes},
+      {"an answer cut short", {0x44, 0xAC, 1, 0}, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(1000));
+    loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+      if (a.command != host::Code(host::DecoderCommand::kFormat)) return toy_.Answer(*loader_, a);
+      std::memcpy(a.output, row.format.data(), row.format.size());
+      *a.output_length = row.length;
+      return 0;
+    };
+    driver::RunBatch();
+    const std::string wav = Bytes("C:\\WAV\\A.WAV");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav[22], 2);
+    EXPECT_EQ(At32(wav, 24), 48000u);
+    EXPECT_EQ(At32(wav, 28), 48000u * 4);
+    EXPECT_EQ(At32(Bytes("C:\\WAV\\A.OBW"), 20), 480u);
+  }
 }
 
 // A library that gives PCM without end cannot make the WAV hold more than the bytes fed

@@ -109,6 +109,11 @@ TEST_F(MpegTest, FormatComesFromTheFirstRealFrame) {
       {"an ID3v2 tag with a footer", FileKind::kMp3, Id3v2(decoy, true) + stream, 48000, 1},
       {"a RIFF WAVE of MPEG audio", FileKind::kMp2,
        Riff(Chunk("fmt ", mpeg_format) + Chunk("fact", decoy) + Chunk("data", stream)), 48000, 1},
+      // The walk steps over the odd chunk's pad byte; missing it, it would find no "data"
+      // and take the decoy inside the chunk for the stream.
+      {"a RIFF WAVE of MPEG audio with an odd chunk before its data", FileKind::kMp2,
+       Riff(Chunk("fmt ", mpeg_format) + Chunk("fact", decoy + "x") + Chunk("data", stream)), 48000,
+       1},
       {"a RIFF WAVE of PCM is junk in front", FileKind::kMp2,
        Riff(Chunk("fmt ", FormatBody(48000, 1)) + Chunk("fact", decoy) + Chunk("data", stream)),
        32000, 2},
