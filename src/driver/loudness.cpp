@@ -55,8 +55,8 @@ bool Start() {
 void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
   std::array<short, kBatchSamples> samples;
   const std::uint32_t count = bytes / 2;
-  for (std::uint32_t i = 0; i < count; ++i)
-    samples[i] = static_cast<short>(base::GetLe16(pcm + std::size_t{2} * i));
+  for (std::size_t i = 0; i < count; ++i)
+    samples[i] = static_cast<short>(base::GetLe16(pcm + 2 * i));
   const std::size_t frames = count / TheMeter.channels;
   ebur128_add_frames_short(TheMeter.state.get(), samples.data(), frames);
   TheMeter.frames += frames;
