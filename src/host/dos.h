@@ -93,6 +93,8 @@ class Dos {
   virtual std::uint16_t FindNext(SearchRec& search) = 0;
 
   // The current directory of the current drive, e.g. "C:\SRV\RADIO"; a root is "C:\".
+  // Empty when the process started in a directory that no drive reaches (the Linux
+  // machine's working directory outside the drive table): it has no DOS name.
   virtual std::string CurrentDirectory() = 0;
   // Changes drive and directory; 3 when the directory does not exist.
   virtual std::uint16_t ChangeDirectory(std::string_view path) = 0;

@@ -91,6 +91,32 @@ TEST(ErrorEnds, MissingLibraryShowsTheMessageOnRowElevenAndLogsIt) {
   EXPECT_EQ(settings[0], settings[1]);
 }
 
+// A start in a directory outside drive C: (ZARYSEK_DRIVE_C set elsewhere) is said and
+// ends the run with the fatal message: the INI, the library and the MP2 files there are
+// not taken for those of another directory, and no boot log is written anywhere.
+TEST(ErrorEnds, AStartOutsideDriveCIsSaidAndConvertsNothing) {
+  Drive drive;  // drive C:
+  drive.CopyLibrary();
+  drive.File("ORVAKONW.INI", kIni);
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "C.MP2");
+  const fs::path outside = drive.root().string() + "-outside";
+  fs::create_directory(outside);
+  fs::copy_file(drive.root() / "DAZ_ADE2.BIN", outside / "DAZ_ADE2.BIN");
+  fs::copy_file(drive.root() / "ORVAKONW.INI", outside / "ORVAKONW.INI");
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "ST48.MP2", outside / "A.MP2");
+  const RunResult run = drive.Run({.start = "../" + outside.filename().string()});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("Katalog startowy poza dyskami DOS !"), std::string::npos)
+      << run.output;
+  for (const fs::path& directory : {drive.root(), outside}) {
+    SCOPED_TRACE(directory.string());
+    EXPECT_FALSE(fs::exists(directory / "ORVABOOT.TXT"));
+    EXPECT_FALSE(fs::exists(directory / "A.WAV"));
+    EXPECT_FALSE(fs::exists(directory / "C.WAV"));
+  }
+  fs::remove_all(outside);
+}
+
 TEST(ErrorEnds, RunTimeFaultsAfterStartUpAreReportedWithTheirNumbers) {
   const struct {
     const char* fault;

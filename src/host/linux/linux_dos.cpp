@@ -170,6 +170,8 @@ LinuxDos::LinuxDos(const DriveTable& drives, const std::string& host_directory,
   if (Locate(host_directory, drive, components)) {
     current_drive_ = drive;
     current_[drive] = std::move(components);
+  } else {
+    outside_drives_ = true;  // never shown as another directory, such as C:'s root
   }
   // ParamStr(0): the program's own file as DOS gives it, a full name through the drive
   // table; empty when no drive reaches it.
@@ -711,6 +713,7 @@ std::uint16_t LinuxDos::FindNext(SearchRec& search) {
 // Once shown, each component's name keeps meaning its directory, whatever is created
 // beside it later.
 std::string LinuxDos::CurrentDirectory() {
+  if (outside_drives_) return {};
   return ShownName(current_drive_, current_[current_drive_]);
 }
 
@@ -720,6 +723,7 @@ std::uint16_t LinuxDos::ChangeDirectory(std::string_view path) {
     return kErrorPathNotFound;
   current_drive_ = where.drive;
   current_[where.drive] = where.components;
+  outside_drives_ = false;
   return 0;
 }
 

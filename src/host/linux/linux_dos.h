@@ -155,6 +155,7 @@ class LinuxDos : public Dos {
   DriveTable drives_;
   std::map<char, std::vector<std::string>> current_;  // host components per drive
   char current_drive_ = 'C';
+  bool outside_drives_ = false;  // the working directory at start is on no drive
   std::vector<std::string> args_;
   std::string program_name_;  // ParamStr(0), seen at start
   std::map<int, OpenFile> files_;
