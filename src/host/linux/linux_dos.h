@@ -96,7 +96,6 @@ class LinuxDos : public Dos {
     bool exists = false;                  // the last component was found
     DirectoryTable* table = nullptr;      // the table the last component is in
     std::string dos;                      // the last component's DOS name, upper case
-    bool checked = false;                 // that table was compared with the host just now
   };
   // What a DOS component names in one directory.
   struct Match {
@@ -116,6 +115,7 @@ class LinuxDos : public Dos {
   Resolved ResolvePath(const DosWalk& walk, Purpose purpose, bool fresh);
   DirectoryTable& Table(const std::string& host_directory);
   Match LookUp(DirectoryTable& table, const std::string& component, Purpose purpose);
+  Match Verified(DirectoryTable& table, const std::string& component, Purpose purpose);
   Match Give(DirectoryTable::Entry& entry, Purpose purpose);
   std::string HostPathOf(char drive, const std::vector<std::string>& components) const;
   std::uint16_t CreateHostFile(const std::string& path, int& fd, struct stat& st, bool& created);
