@@ -5,7 +5,7 @@
 //   changes; a delete removes one file, the one its name meant, and nothing else;
 // - a name the program was given keeps meaning its host file while that file is there;
 // - a name the program deleted means nothing until a file of that very name (in any
-//   case) is made again;
+//   case), or the file it meant, is made again;
 // - a search lists every file once, under a name that is not empty, and each name opens
 //   the file listed.
 //
@@ -114,10 +114,9 @@ class Model {
     const auto given = meaning_.find(dos);
     if (given != meaning_.end() && before.contains(given->second))
       Expect(gone[0] == given->second, dos + " deleted " + gone[0] + ", not " + given->second);
-    if (deleted_.contains(dos))
-      Expect(host::UpperAscii(gone[0]) == dos, dos + " was deleted but removed " + gone[0]);
+    CheckDeleted(dos, gone[0]);
     meaning_.erase(dos);
-    deleted_.insert(dos);
+    deleted_[dos] = gone[0];
   }
 
   void Open(const std::string& dos) {
@@ -148,7 +147,6 @@ class Model {
       Expect(files.contains(host), "a search gave " + name + " for no file");
       Expect(hosts.insert(host).second, "a search gave " + host + " twice");
       CheckMeaning(name, host, files);
-      meaning_[name] = host;
       deleted_.erase(name);
     }
     if (pattern == "*.*")
@@ -184,19 +182,31 @@ class Model {
   }
 
   // A name found now for `host`: a name the program was given means its file while that
-  // file is there; a name it deleted means only a file of that very name made again.
+  // file is there (an 8.3 name whose file went away meanwhile may have passed to the same
+  // name in another case); a name it deleted means only a file of that very name made
+  // again.
   void CheckMeaning(const std::string& dos, const std::string& host, const Snapshot& files) {
     const auto given = meaning_.find(dos);
     if (given != meaning_.end() && files.contains(given->second))
-      Expect(host == given->second, dos + " means " + host + ", not " + given->second);
-    if (deleted_.contains(dos))
-      Expect(host::UpperAscii(host) == dos, dos + " was deleted but reaches " + host);
+      Expect(host == given->second || host::UpperAscii(host) == dos,
+             dos + " means " + host + ", not " + given->second);
+    CheckDeleted(dos, host);
+    meaning_[dos] = host;
+  }
+
+  // A name the program deleted reaches only a file of that very name, or the host file
+  // it meant when it was deleted, made again.
+  void CheckDeleted(const std::string& dos, const std::string& host) {
+    const auto deleted = deleted_.find(dos);
+    if (deleted != deleted_.end())
+      Expect(host::UpperAscii(host) == dos || host == deleted->second,
+             dos + " was deleted but reaches " + host);
   }
 
   fs::path root_;
   std::unique_ptr<host::LinuxDos> dos_;
   std::map<std::string, std::string> meaning_;  // DOS name -> the host name it was given
-  std::set<std::string> deleted_;               // DOS names the program deleted
+  std::map<std::string, std::string> deleted_;  // DOS names the program deleted, and what
   int tags_ = 0;
 };
 

@@ -254,8 +254,10 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
       purpose == Purpose::kDirectory ? origins_.end() : origins_.find(upper.substr(0, dot));
   const bool has_origin = origin != origins_.end();
   DirectoryTable::Entry* named = table.ByDos(upper);
-  // A valid 8.3 name that went away may be back in another case (below).
-  if (named && named->given && (named->present || IsAlias(*named))) {
+  // A valid 8.3 name that went away may be back in another case (below); a create makes
+  // it again under its own host name, never under another file's.
+  if (named && named->given &&
+      (named->present || IsAlias(*named) || purpose == Purpose::kCreate)) {
     if (purpose == Purpose::kCreate && has_origin &&
         !SameNameIgnoringCase(HostStem(named->host), origin->second.stem))
       return {nullptr, {}, true};
