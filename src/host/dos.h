@@ -113,6 +113,16 @@ class Dos {
   virtual void* Allocate(std::uint32_t size) = 0;
   virtual void Free(void* block, std::uint32_t size) = 0;
 
+  // The DOS name of a file installed with the program: `relative` is its host path from
+  // the directory of the program's own file ('/' separated, "../lib/x"), each name
+  // matched exactly, in its case. Empty when there is no such file on any drive.
+  virtual std::string InstalledFileName(std::string_view relative) = 0;
+  // Whether the open file may be run as native code: it is a regular file, and it and
+  // every directory above it belong to this user or root and nobody else may write
+  // them (a sticky directory, such as /tmp, aside: nobody else may rename or remove
+  // what is ours in it). The rule ssh keeps for its files.
+  virtual bool MayRunAsCode(int handle) = 0;
+
   // The command line, as ParamCount/ParamStr (ParamStr(1) is the first parameter;
   // ParamStr(0) the program's own file by its full name, empty when it has none).
   virtual int ParamCount() const = 0;

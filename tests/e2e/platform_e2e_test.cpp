@@ -1,5 +1,6 @@
 // The built program's boot log and its error ends, headless in a temporary drive C.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +116,37 @@ TEST(ErrorEnds, AStartOutsideDriveCIsSaidAndConvertsNothing) {
     EXPECT_FALSE(fs::exists(directory / "C.WAV"));
   }
   fs::remove_all(outside);
+}
+
+// A decoder library that someone else could have written or replaced is native code
+// nobody vouches for: refused as a missing one, before any of it runs.
+TEST(ErrorEnds, ALibraryOthersCouldHaveWrittenIsRefusedAsMissing) {
+  // Each run shows the fatal message for its three seconds: one row a kind.
+  const char* rows[] = {"writable by its group", "another user's",
+                        "in a directory its group may write"};
+  for (const char* row : rows) {
+    SCOPED_TRACE(row);
+    const std::string kind = row;
+    Drive drive;
+    const fs::path radio = drive.Directory("radio");
+    drive.CopyLibrary("radio");
+    drive.File("radio/ORVAKONW.INI", kIni);
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", radio / "A.MP2");
+    const fs::path library = radio / "DAZ_ADE2.BIN";
+    if (kind == "writable by its group") {
+      fs::permissions(library, fs::perms::group_write, fs::perm_options::add);
+    } else if (kind == "another user's") {
+      ASSERT_EQ(chown(library.c_str(), 65534, 65534), 0);
+    } else {
+      fs::permissions(radio, fs::perms::group_write, fs::perm_options::add);
+    }
+    const RunResult run = drive.Run({.start = "radio"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.output.find("Nie znaleziono zbioru DAZ_ADEx.BIN"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(radio / "A.WAV"));
+    EXPECT_EQ(e2e::ReadFile(radio / "ORVABOOT.TXT").find("Przydzielona"), std::string::npos);
+  }
 }
 
 TEST(ErrorEnds, RunTimeFaultsAfterStartUpAreReportedWithTheirNumbers) {

@@ -178,8 +178,50 @@ LinuxDos::LinuxDos(const DriveTable& drives, const std::string& host_directory,
   std::error_code failed;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
   std::vector<std::string> program_components;
+  if (!failed) program_directory_ = program.parent_path().string();
   if (!failed && Locate(program.string(), drive, program_components))
     program_name_ = ShownName(drive, program_components);
+}
+
+std::string LinuxDos::InstalledFileName(std::string_view relative) {
+  if (program_directory_.empty()) return {};
+  char real[PATH_MAX];
+  const std::string path = program_directory_ + "/" + std::string(relative);
+  if (!realpath(path.c_str(), real)) return {};
+  char drive = 0;
+  std::vector<std::string> components;
+  if (!Locate(real, drive, components)) return {};
+  return ShownName(drive, components);
+}
+
+namespace {
+
+// Nobody but this user or root may have made or changed it, nor put another in its place.
+bool OwnedAndKept(const struct stat& st, bool directory) {
+  const uid_t owner = st.st_uid;
+  if (owner != geteuid() && owner != 0) return false;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return directory && (st.st_mode & S_ISVTX) != 0;
+}
+
+}  // namespace
+
+bool LinuxDos::MayRunAsCode(int handle) {
+  const auto it = files_.find(handle);
+  if (it == files_.end()) return false;
+  struct stat st {};
+  if (fstat(it->second.fd, &st) != 0 || !S_ISREG(st.st_mode) || !OwnedAndKept(st, false))
+    return false;
+  // The directories the file really lies in, up to the root, as the kernel names them.
+  std::error_code failed;
+  std::filesystem::path at =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(it->second.fd), failed);
+  if (failed || !at.is_absolute()) return false;
+  while (at.has_relative_path()) {
+    at = at.parent_path();
+    if (stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedAndKept(st, true)) return false;
+  }
+  return true;
 }
 
 // A host path seen through the drive whose root holds most of it.
@@ -256,8 +298,7 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
   DirectoryTable::Entry* named = table.ByDos(upper);
   // A valid 8.3 name that went away may be back in another case (below); a create makes
   // it again under its own host name, never under another file's.
-  if (named && named->given &&
-      (named->present || IsAlias(*named) || purpose == Purpose::kCreate)) {
+  if (named && named->given && (named->present || IsAlias(*named) || purpose == Purpose::kCreate)) {
     if (purpose == Purpose::kCreate && has_origin &&
         !SameNameIgnoringCase(HostStem(named->host), origin->second.stem))
       return {nullptr, {}, true};

@@ -77,6 +77,8 @@ class LinuxDos : public Dos {
   std::uint64_t MemAvail() override;
   void* Allocate(std::uint32_t size) override;
   void Free(void* block, std::uint32_t size) override;
+  std::string InstalledFileName(std::string_view relative) override;
+  bool MayRunAsCode(int handle) override;
   int ParamCount() const override;
   std::string ParamStr(int index) const override;
   [[noreturn]] void Exit(std::uint16_t code) override;
@@ -157,7 +159,8 @@ class LinuxDos : public Dos {
   char current_drive_ = 'C';
   bool outside_drives_ = false;  // the working directory at start is on no drive
   std::vector<std::string> args_;
-  std::string program_name_;  // ParamStr(0), seen at start
+  std::string program_name_;       // ParamStr(0), seen at start
+  std::string program_directory_;  // the host directory of the program's file
   std::map<int, OpenFile> files_;
   std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations_;
   std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;  // by host path
