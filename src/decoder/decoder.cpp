@@ -41,11 +41,11 @@ base::String255 InstalledLibraryName() {
                                                        "/" + std::string(kLibraryFile)));
 }
 
-// For reading only: a read-only copy must load too. A name the DOS open would cut is
-// not tried. The library is native code that runs as soon as it is loaded, so one that
-// others could have put there or changed (see Dos::MayRunAsCode) is as good as missing.
+// For reading only: a read-only copy must load too. The library is native code that
+// runs as soon as it is loaded, so one that others could have put there or changed (see
+// Dos::MayRunAsCode) is as good as missing.
 bool OpenReadOnly(runtime::DataFile& file, const base::String255& name) {
-  if (name.empty() || runtime::DosName(name).size() < name.size()) return false;
+  if (name.empty()) return false;
   runtime::Assign(file, name);
   runtime::ResetReadOnly(file, 1);
   if (runtime::IoResult() != 0) return false;

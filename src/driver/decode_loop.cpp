@@ -5,6 +5,7 @@
 #include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/loudness.h"
 #include "host/machine.h"
 #include "riff/info_list.h"
 #include "ui/button.h"
@@ -95,6 +96,16 @@ std::uint16_t FrameBytes() {
                                  static_cast<std::uint16_t>(Decoding.output.size()));
 }
 
+// The loudness is measured on the PCM the WAV receives, in the format the library says
+// it decoded (once the first frame is out, what it says holds for the whole file).
+void MeasureWritten(std::uint32_t bytes) {
+  if (bytes == 0) return;
+  std::uint16_t rate = 0;
+  std::uint16_t channels = 0;
+  if (LoudnessAwaitsPcm() && DecodedFormat(rate, channels)) SetLoudnessFormat(rate, channels);
+  MeasurePcm(Decoding.output.data(), bytes);
+}
+
 // Appends the pending frame, at the RIFF limit only its whole sample frames that still
 // fit. False when the file's decoding must end there; nothing is written after a
 // failed write, so the WAV never gets a hole of lost PCM.
@@ -115,6 +126,7 @@ bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) 
   if (BatchFile.write_error != 0) end = DecodeEnd::kWriteFailed;
   BatchFile.pcm_bytes += bytes;
   if (bytes > 0) BatchFile.fruitless_calls = 0;
+  if (BatchFile.write_error == 0) MeasureWritten(bytes);
   return BatchFile.write_error == 0 && end != DecodeEnd::kRiffLimit;
 }
 
@@ -167,15 +179,19 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
 }
 
 bool DecodedFormat(std::uint16_t& rate, std::uint16_t& channels) {
-  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
-  if (decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kFormat, kStream,
-                           Decoding.output.data(),
-                           &Decoding.output_length) != host::DecoderResult::kOk ||
-      Decoding.output_length != host::kDecoderFormatBytes)
+  // An answer of its own, so that a frame in the output buffer is not overwritten.
+  std::array<std::uint8_t, host::kDecoderFormatBytes> answer{};
+  std::uint16_t length = host::kDecoderFormatBytes;
+  if (decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kFormat, kStream, answer.data(),
+                           &length) != host::DecoderResult::kOk ||
+      length != host::kDecoderFormatBytes)
     return false;
-  rate = base::GetLe16(&Decoding.output[0]);
-  channels = base::GetLe16(&Decoding.output[2]);
-  return rate != 0 && channels >= 1 && channels <= 2;
+  const std::uint16_t told_rate = base::GetLe16(&answer[0]);
+  const std::uint16_t told_channels = base::GetLe16(&answer[2]);
+  if (told_rate == 0 || told_channels < 1 || told_channels > 2) return false;
+  rate = told_rate;
+  channels = told_channels;
+  return true;
 }
 
 }  // namespace driver

@@ -1,10 +1,13 @@
 #include "driver/file_conversion.h"
 
+#include <string>
+
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "driver/decode_loop.h"
 #include "driver/envelope.h"
 #include "driver/file_report.h"
+#include "driver/loudness.h"
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "riff/file_names.h"
@@ -17,6 +20,7 @@ namespace driver {
 
 soundfile::SoundFileRecord SourceRecord;
 soundfile::SoundFileRecord DestinationRecord;
+riff::DescriptionRecord SourceDescription;
 
 namespace {
 
@@ -31,17 +35,28 @@ void ReadSource() {
   SourceRecord.Name = BatchFile.base_name;
   SourceRecord.Path = FileName(Settings.Mp2Directory, ".MP2");
   soundfile::ReadSoundFile(SourceRecord, 1);
+  SourceDescription = riff::CurrentDescription;
+}
+
+// With CzyOpisZrodla=1 the WAV is described as its source is, instead of by the default
+// description; the source's creation date where it has one, else the default's (today).
+void TakeSourceDescription() {
+  const base::ShortString<10> today = riff::CurrentDescription.icrd;
+  riff::CurrentDescription = SourceDescription;
+  if (riff::CurrentDescription.icrd.empty()) riff::CurrentDescription.icrd = today;
 }
 
 // A copy of the source with the WAV's kind and names; creating it resets the shared
-// description, so the WAV gets the defaults, not the source's .DAT description. The
-// copy is whole: no field of the WAV defaults would outlive it, so none are filled first.
+// description, so the WAV gets the defaults, not the source's .DAT description, unless
+// the source's description is asked for. The copy is whole: no field of the WAV
+// defaults would outlive it, so none are filled first.
 void CreateDestination() {
   DestinationRecord = SourceRecord;
   DestinationRecord.Kind = soundfile::FileKind::kWav;
   DestinationRecord.Name = BatchFile.base_name;
   DestinationRecord.Path = FileName(Settings.WavDirectory, ".WAV");
   soundfile::CreateSoundFile(DestinationRecord);
+  if (Settings.KeepSourceDescription) TakeSourceDescription();
 }
 
 // The source is only read: a read-only MP2 must convert like any other. Bytes, not
@@ -147,6 +162,37 @@ std::uint16_t RemoveFile(const base::String255& name) {
 
 namespace {
 
+// The file's closing line on the terminal mirror, when its loudness was measured.
+void MirrorLoudness(const LoudnessFigures& loudness) {
+  if (!loudness.measured) return;
+  std::string line(base::Mz("Głośność "));
+  line += std::string(DestinationRecord.Name.view()) + ".WAV: ";
+  line += LoudnessFigureText(loudness.integrated) + " LUFS, LRA ";
+  line += LoudnessFigureText(loudness.range) + std::string(base::Mz(" LU, szczyt "));
+  line += LoudnessFigureText(loudness.true_peak) + " dBTP";
+  host::session().Mirror(line);
+}
+
+// The envelope of the complete WAV, computed into the OBW beside it.
+FileOutcome MakeEnvelope(const base::String255& wav_name) {
+  const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
+  // A WAV that is no longer there, or no longer this run's, gets no envelope and fails.
+  if (const std::uint16_t reopened = ReopenCode(wav_name); reopened != 0) {
+    CurrentFileReport.wav = "";
+    ReportFileError(reopened, wav_name);
+    return FileOutcome::kNoWav;
+  }
+  const EnvelopeResult envelope = ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate,
+                                                  SourceRecord.Name, DestinationRecord.Name);
+  if (envelope.code != 0) {
+    ReportFileError(envelope.code, obw_name);
+    if (envelope.created) RemoveFile(obw_name);
+    return FileOutcome::kNoEnvelope;
+  }
+  CurrentFileReport.obw = obw_name;
+  return FileOutcome::kConverted;
+}
+
 // Closes both files; the WAV's close may be where the last bytes fail to reach the
 // disk. The code that kept the WAV's data from being written whole, or 0.
 std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
@@ -230,7 +276,9 @@ FileOutcome ConvertFile(std::string_view found_name) {
     return FileOutcome::kNoWav;
   }
   OpenProgressWindow(mp2);
+  BeginLoudness(Settings.MeasureLoudness, SourceRecord.SampleRate, SourceRecord.Channels);
   const DecodeEnd end = DecodeLoop(mp2, wav);
+  const LoudnessFigures loudness = EndLoudness();
   TakeDecodedFormat();
   SetDestinationLengths(wav);
   std::uint16_t wav_error = CloseFiles(mp2, wav, end);
@@ -256,22 +304,13 @@ FileOutcome ConvertFile(std::string_view found_name) {
     ui::ShowInfo(cut, wav_name);
   }
 
-  const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
-  // A WAV that is no longer there, or no longer this run's, gets no envelope and fails.
-  if (const std::uint16_t reopened = ReopenCode(wav_name); reopened != 0) {
-    CurrentFileReport.wav = "";
-    ReportFileError(reopened, wav_name);
-    return FileOutcome::kNoWav;
+  const FileOutcome outcome = MakeEnvelope(wav_name);
+  // The loudness of a WAV that is left, measured over the PCM it holds.
+  if (outcome != FileOutcome::kNoWav) {
+    CurrentFileReport.loudness = loudness;
+    MirrorLoudness(loudness);
   }
-  const EnvelopeResult envelope = ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate,
-                                                  SourceRecord.Name, DestinationRecord.Name);
-  if (envelope.code != 0) {
-    ReportFileError(envelope.code, obw_name);
-    if (envelope.created) RemoveFile(obw_name);
-    return FileOutcome::kNoEnvelope;
-  }
-  CurrentFileReport.obw = obw_name;
-  return FileOutcome::kConverted;
+  return outcome;
 }
 
 }  // namespace driver

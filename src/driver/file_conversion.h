@@ -6,12 +6,16 @@
 #include <string_view>
 
 #include "base/short_string.h"
+#include "riff/description.h"
 #include "soundfile/sound_file.h"
 
 namespace driver {
 
 extern soundfile::SoundFileRecord SourceRecord;
 extern soundfile::SoundFileRecord DestinationRecord;
+// The description the sound-file library read for the source, kept for the WAV when
+// CzyOpisZrodla=1 (creating the WAV resets the library's one description).
+extern riff::DescriptionRecord SourceDescription;
 
 // What became of one file. Only a converted file is counted; a failed one has been
 // reported to the operator, and the batch goes on with the next.

@@ -33,6 +33,10 @@ INI file:
                          same)
   CzyKasowanieWAV=1      delete each WAV once its envelope is written
   CzyOpusc=1             no closing summary dialog
+  CzyOpisZrodla=1        the source's description (.DAT, LIST INFO, bext) into
+                         the WAV's LIST INFO instead of the default one
+  CzyPomiarGlosnosci=1   EBU R 128 loudness of each file (LUFS, LU, dBTP) in the
+                         report and the mirror
   A directory of PROGRAM, or one that does not exist, is the start-up directory.
 
 Files:
@@ -58,7 +62,8 @@ Environment:
                                0: none)
   ZARYSEK_REPORT=FILE          one tab-separated line per source file handled
                                (source, wav, obw, status, seconds,
-                               stream_seconds, code, message)
+                               stream_seconds, code, message, lufs, lra,
+                               true_peak)
   ZARYSEK_KEYS=none            standard input is never read (for while-read
                                loops)
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "base/little_endian.h"
+#include "base/riff_chunk.h"
 #include "driver/envelope.h"
 #include "host/emulation/regular_file.h"
 
@@ -70,6 +72,39 @@ std::string ObwHeaderProblem(const driver::ObwHeader& header, std::uint64_t file
   return {};
 }
 
+// The WAV as the chunk reader's source. A RIFF file's positions are 32-bit: past 4 GB
+// there is nothing for the walk. A read that fails leaves its bytes unwritten and its
+// reason kept, and the walk ends there.
+class WavSource final : public base::ByteSource {
+ public:
+  explicit WavSource(const host::RegularFile& file)
+      : file_(file),
+        size_(static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(file.size(), std::numeric_limits<std::uint32_t>::max()))) {}
+  std::uint32_t Size() override { return size_; }
+  std::uint32_t Position() override { return position_; }
+  void Seek(std::uint32_t position) override { position_ = position; }
+  void Read(std::uint8_t* out, std::uint16_t count) override {
+    const std::uint32_t taken =
+        std::min<std::uint32_t>(count, size_ > position_ ? size_ - position_ : 0);
+    if (problem_.empty() && !file_.ReadAt(position_, reinterpret_cast<char*>(out), taken, problem_))
+      return;
+    position_ += taken;
+  }
+  // True, with the reason, once a read has failed.
+  bool Failed(std::string& problem) const {
+    if (problem_.empty()) return false;
+    problem = problem_;
+    return true;
+  }
+
+ private:
+  const host::RegularFile& file_;
+  std::uint32_t size_;
+  std::uint32_t position_ = 0;
+  std::string problem_;
+};
+
 }  // namespace
 
 bool ReadObwFile(const std::string& path, Envelope& envelope, std::string& problem) {
@@ -120,24 +155,26 @@ bool ReadWavPeaks(const std::string& path, std::uint32_t block_size, WavPeaks& w
     return false;
   }
   // The chunks up to "data"; "fmt " must come before it.
+  WavSource source(in);
+  source.Seek(sizeof riff);
   bool have_format = false;
-  std::uint64_t at = sizeof riff;
   std::uint32_t data_length = 0;
   for (;;) {
-    char chunk[8];
-    if (at + sizeof chunk > in.size() || !in.ReadAt(at, chunk, sizeof chunk, problem)) {
+    base::ChunkHeader chunk;
+    const base::HeaderRead read = base::ReadChunkHeader(source, chunk);
+    if (source.Failed(problem)) return false;
+    if (read != base::HeaderRead::kWhole) {
       problem = have_format ? "no data chunk" : "no fmt chunk";
       return false;
     }
-    at += sizeof chunk;
-    const std::uint32_t size = Le32(chunk + 4);
-    if (std::memcmp(chunk, "data", 4) == 0) {
-      data_length = size;
+    if (chunk.code == base::MakeFourCC("data")) {
+      data_length = chunk.size;
       break;
     }
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+    if (chunk.code == base::MakeFourCC("fmt ")) {
+      const std::uint64_t at = source.Position();
       char format[16];
-      if (size < sizeof format || at + sizeof format > in.size() ||
+      if (chunk.size < sizeof format || at + sizeof format > in.size() ||
           !in.ReadAt(at, format, sizeof format, problem)) {
         problem = "cut short in its fmt chunk";
         return false;
@@ -153,8 +190,12 @@ bool ReadWavPeaks(const std::string& path, std::uint32_t block_size, WavPeaks& w
       }
       have_format = true;
     }
-    at += std::uint64_t{size} + size % 2;
+    if (!base::SkipChunkData(source, chunk.size)) {
+      problem = have_format ? "no data chunk" : "no fmt chunk";
+      return false;
+    }
   }
+  std::uint64_t at = source.Position();
   if (!have_format) {
     problem = "no fmt chunk before its data";
     return false;

@@ -368,6 +368,31 @@ TEST_F(Viewer, BadInputIsRefusedWithItsReasonAndNoPicture) {
   EXPECT_FALSE(fs::exists(Png()));
 }
 
+// The WAV's chunks are walked to "data" whatever lies before and between: an odd-sized
+// chunk with its pad byte before "fmt ", a LIST between it and "data". One claiming
+// more than the file holds ends the walk.
+TEST_F(Viewer, AWavsChunksAreWalkedWithTheirPadBytes) {
+  const std::string wav = Wav(Peaks());
+  const std::string format = wav.substr(12, 24);  // "fmt " and its 16 bytes
+  const std::string data = wav.substr(36);
+  const std::string odd = "junk" + Le32(3) + "abc" + std::string(1, '\0');
+  const std::string list = "LIST" + Le32(5) + "INFOx" + std::string(1, '\0');
+  const auto riff = [](const std::string& chunks) {
+    return "RIFF" + Le32(static_cast<std::uint32_t>(chunks.size() + 4)) + "WAVE" + chunks;
+  };
+  Put("X.OBW", Obw(Peaks()));
+  Put("W.WAV", riff(odd + format + list + data));
+  EXPECT_EQ(Run({"X.OBW", "W.WAV", "-o", "X.PNG"}), 0) << error_;
+  EXPECT_EQ(output_, "X.OBW: 300 peaks, the WAV's 300; 0 differ\n");
+
+  Put("W.WAV", riff("junk" + Le32(0xFFFFFFF0) + format + data));
+  EXPECT_EQ(Run({"X.OBW", "W.WAV", "-o", "X.PNG"}), 1);
+  EXPECT_EQ(error_, "zarysek-envelope: W.WAV: no fmt chunk\n");
+  Put("W.WAV", riff(format + "LIST" + Le32(0x7FFFFFFF) + data));
+  EXPECT_EQ(Run({"X.OBW", "W.WAV", "-o", "X.PNG"}), 1);
+  EXPECT_EQ(error_, "zarysek-envelope: W.WAV: no data chunk\n");
+}
+
 // What stands where an input or the picture goes, made in the test's own directory.
 enum class Node : std::uint8_t {
   kDirectory,

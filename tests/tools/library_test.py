@@ -69,7 +69,7 @@ def report_rows(path):
     check(lines[-1] == "", "the report %s ends with a whole line" % path)
     header = lines[0].split("\t")
     check(header == ["source", "wav", "obw", "status", "seconds", "stream_seconds", "code",
-                     "message"], "the report's header: %r" % header)
+                     "message", "lufs", "lra", "true_peak"], "the report's header: %r" % header)
     return [dict(zip(header, map(unescape, line.split("\t")))) for line in lines[1:-1]]
 
 
