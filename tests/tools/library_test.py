@@ -254,6 +254,23 @@ def test_trees(scratch):
         check(tree_files(wav) == expected, "%s: after the touched source" % name)
 
 
+def test_in_place(scratch):
+    """WAV-TREE the MP2 tree itself, a directory shared among runs: the outputs of the
+    first runs come into it before the others start, and every name is still that of a
+    single run in place."""
+    ref, tree = os.path.join(scratch, "ref"), os.path.join(scratch, "tree")
+    for root in (ref, tree):
+        many_long_names(root)
+        put(os.path.join(root, "Archiwum", "audycja nr 000 z dnia.dat"), b"Opis\r\n")
+    single_runs(scratch, ref, ref)
+    run = tool("-j", "4", tree, tree)
+    check(run.returncode == 0, "in place: exit status %d: %s" % (run.returncode, run.stderr))
+    expected, got = tree_files(ref), tree_files(tree)
+    check(sorted(expected) == sorted(got) and all(expected[p] == got[p] for p in expected),
+          "in place: the tree differs from single runs in place: %s" %
+          sorted(p for p in set(expected) | set(got) if expected.get(p) != got.get(p))[:5])
+
+
 # ---- Faults --------------------------------------------------------------------------
 
 def test_faults(scratch):
@@ -378,7 +395,8 @@ def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
     os.chmod(scratch, 0o777)
     try:
-        for test in (test_trees, test_faults, test_full_disk, test_stop, test_plan_job_merge):
+        for test in (test_trees, test_in_place, test_faults, test_full_disk, test_stop,
+                     test_plan_job_merge):
             test(os.path.join(scratch, test.__name__))
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", scratch])
