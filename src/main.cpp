@@ -1,14 +1,17 @@
 // Process entry: installs the host machine, lets run-time errors reach the program's
-// exit procedure, and runs the program.
-#include <cstdlib>
+// exit procedure, and runs the program. Built twice: as the program, and with
+// ZARYSEK_TEST_AIDS as the tests' copy that can fault on request.
 #include <optional>
-#include <string_view>
 
 #include "driver/error_exit.h"
 #include "driver/run.h"
 #include "driver/usage.h"
 #include "host/linux/linux_machine.h"
 #include "host/machine.h"
+
+#ifdef ZARYSEK_TEST_AIDS
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -35,12 +38,17 @@ __attribute__((no_sanitize("address"), no_sanitize("undefined"))) void ForceTest
 
 }  // namespace
 
+constexpr driver::StartedProcedure kStarted = ForceTestFault;
+#else
+constexpr driver::StartedProcedure kStarted = nullptr;
+#endif
+
 int main(int argc, char** argv) {
   // --help and --version answer before anything starts: no window, no file, no boot log.
   if (const std::optional<int> answered = driver::AnswerInformationOption(argc, argv))
     return *answered;
   host::InstallMachine(host::MakeLinuxMachine(argc, argv));
   driver::CatchRunTimeErrors();
-  driver::RunProgram(ForceTestFault);
+  driver::RunProgram(kStarted);
   return 0;
 }

@@ -43,10 +43,9 @@ base::String255 InstalledLibraryName() {
          kInstalledLibraryDirectory + "\\" + kLibraryFile;
 }
 
-// For reading only: a read-only copy must load too. A name the DOS open would cut is
-// not tried.
+// For reading only: a read-only copy must load too.
 bool OpenReadOnly(runtime::DataFile& file, const base::String255& name) {
-  if (name.empty() || runtime::DosName(name).size() < name.size()) return false;
+  if (name.empty()) return false;
   runtime::Assign(file, name);
   runtime::ResetReadOnly(file, 1);
   return runtime::IoResult() == 0;

@@ -19,10 +19,7 @@ std::int16_t ConvertedCount = 0;
 namespace {
 
 void DeleteWav() {
-  runtime::DataFile wav;
-  runtime::Assign(wav, DestinationRecord.Path);
-  runtime::Erase(wav);
-  runtime::LastFileError = runtime::IoResult();
+  runtime::LastFileError = RemoveFile(base::String255(DestinationRecord.Path));
   if (runtime::LastFileError == 0) CurrentFileReport.wav = "";
   driver::ErrorTone();
 }

@@ -5,6 +5,7 @@
 #include "base/little_endian.h"
 #include "base/mazovia.h"
 #include "decoder/decoder.h"
+#include "driver/loudness.h"
 #include "host/machine.h"
 #include "riff/info_list.h"
 #include "ui/button.h"
@@ -34,10 +35,14 @@ constexpr std::int64_t kPcmAllowance = 4608;
 
 // Declares the bytes really read: at the end of the file a refill brings nothing, and
 // the library is not fed stale bytes of the block before. The first empty feed tells it
-// that the file has ended, so that it decodes the frame it still holds.
+// that the file has ended, so that it decodes the frame it still holds. A read that
+// fails is no end of the file: the library is not fed, and the decoding ends there.
 bool Refill(runtime::DataFile& mp2) {
   std::uint16_t done = 0;
+  runtime::IoResult();  // only this read's own result counts
   runtime::BlockRead(mp2, Decoding.input.data(), kRefillBytes, &done);
+  BatchFile.read_error = runtime::IoResult();
+  if (BatchFile.read_error != 0) return false;
   if (done == 0 && BatchFile.input_ended) return false;
   BatchFile.input_ended = done == 0;
   BatchFile.fed_bytes += done;
@@ -91,6 +96,16 @@ std::uint16_t FrameBytes() {
                                  static_cast<std::uint16_t>(Decoding.output.size()));
 }
 
+// The loudness is measured on the PCM the WAV receives, in the format the library says
+// it decoded (once the first frame is out, what it says holds for the whole file).
+void MeasureWritten(std::uint32_t bytes) {
+  if (bytes == 0) return;
+  std::uint16_t rate = 0;
+  std::uint16_t channels = 0;
+  if (LoudnessAwaitsPcm() && DecodedFormat(rate, channels)) SetLoudnessFormat(rate, channels);
+  MeasurePcm(Decoding.output.data(), bytes);
+}
+
 // Appends the pending frame, at the RIFF limit only its whole sample frames that still
 // fit. False when the file's decoding must end there; nothing is written after a
 // failed write, so the WAV never gets a hole of lost PCM.
@@ -111,6 +126,7 @@ bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) 
   if (BatchFile.write_error != 0) end = DecodeEnd::kWriteFailed;
   BatchFile.pcm_bytes += bytes;
   if (bytes > 0) BatchFile.fruitless_calls = 0;
+  if (BatchFile.write_error == 0) MeasureWritten(bytes);
   return BatchFile.write_error == 0 && end != DecodeEnd::kRiffLimit;
 }
 
@@ -119,8 +135,9 @@ bool WriteFrame(runtime::DataFile& wav, std::uint32_t data_end, DecodeEnd& end) 
 // the question is up.
 bool AbortConfirmed() {
   if (host::OperatorStopRaised()) return true;
-  ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
-  if (ui::CurrentEvent.code == ui::kAnswerYes || host::OperatorStopRaised()) return true;
+  const std::uint16_t answer =
+      ui::AskDecision(base::Mz("Czy przerwać konwersje ?"), "", kYesNoMode);
+  if (answer == ui::kAnswerYes || host::OperatorStopRaised()) return true;
   ui::ReleaseButton(ui::AbortButton);
   return false;
 }
@@ -134,8 +151,8 @@ bool WithinPcmBound(std::uint16_t bytes) {
 
 // Ends when the operator confirms an abort, or when the library asks for more input at
 // the end of the file, or when it is stuck or gives more PCM than its input can hold:
-// the WAV then holds what was decoded. Ends as well at the first failed write and at
-// the RIFF limit.
+// the WAV then holds what was decoded. Ends as well at the first failed read or write
+// and at the RIFF limit.
 DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.frame_pending = false;
   BatchFile.fruitless_calls = 0;
@@ -143,6 +160,7 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
   BatchFile.fed_bytes = 0;
   BatchFile.pcm_bytes = 0;
   BatchFile.write_error = 0;
+  BatchFile.read_error = 0;
   const std::uint32_t data_end = WavDataEnd();
   DecodeEnd end = DecodeEnd::kSourceDone;
   decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kReset, kStream, nullptr, nullptr);
@@ -150,7 +168,8 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
     ui::UpdateProgress(static_cast<float>(BatchFile.progress));
     if ((ui::PollAbort() || host::OperatorStopRaised()) && AbortConfirmed())
       return DecodeEnd::kAborted;
-    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2)) return end;
+    if (!BatchFile.frame_pending && !FindAndDecodeFrame(mp2))
+      return BatchFile.read_error != 0 ? DecodeEnd::kReadFailed : end;
     if (BatchFile.frame_pending) {
       BatchFile.frame_pending = false;
       if (!WithinPcmBound(FrameBytes())) return end;
@@ -160,15 +179,19 @@ DecodeEnd DecodeLoop(runtime::DataFile& mp2, runtime::DataFile& wav) {
 }
 
 bool DecodedFormat(std::uint16_t& rate, std::uint16_t& channels) {
-  Decoding.output_length = static_cast<std::uint16_t>(Decoding.output.size());
-  if (decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kFormat, kStream,
-                           Decoding.output.data(),
-                           &Decoding.output_length) != host::DecoderResult::kOk ||
-      Decoding.output_length != host::kDecoderFormatBytes)
+  // An answer of its own, so that a frame in the output buffer is not overwritten.
+  std::array<std::uint8_t, host::kDecoderFormatBytes> answer{};
+  std::uint16_t length = host::kDecoderFormatBytes;
+  if (decoder::CallDecoder(nullptr, nullptr, host::DecoderCommand::kFormat, kStream, answer.data(),
+                           &length) != host::DecoderResult::kOk ||
+      length != host::kDecoderFormatBytes)
     return false;
-  rate = base::GetLe16(&Decoding.output[0]);
-  channels = base::GetLe16(&Decoding.output[2]);
-  return rate != 0 && channels >= 1 && channels <= 2;
+  const std::uint16_t told_rate = base::GetLe16(&answer[0]);
+  const std::uint16_t told_channels = base::GetLe16(&answer[2]);
+  if (told_rate == 0 || told_channels < 1 || told_channels > 2) return false;
+  rate = told_rate;
+  channels = told_channels;
+  return true;
 }
 
 }  // namespace driver

@@ -34,6 +34,7 @@ struct BatchFileState {
   std::int64_t fed_bytes;     // bytes of the MP2 file fed to the library
   std::int64_t pcm_bytes;     // bytes of PCM written to the WAV
   std::uint16_t write_error;  // the code of the WAV write that failed, 0 while none has
+  std::uint16_t read_error;   // the code of the MP2 read that failed, 0 while none has
 };
 
 extern DecodingBuffers Decoding;
@@ -45,6 +46,7 @@ enum class DecodeEnd : std::uint8_t {
   kAborted,      // the operator confirmed the abort
   kWriteFailed,  // a write to the WAV failed; its code is in BatchFile.write_error
   kRiffLimit,    // the WAV holds as much as a RIFF file can
+  kReadFailed,   // a read of the MP2 failed; its code is in BatchFile.read_error
 };
 
 // Decodes MP2 (open for reading at its start) into WAV (open, positioned after its

@@ -99,9 +99,9 @@ std::uint16_t WriteObwHeader(const ObwHeader& header, const base::String255& obw
   return runtime::IoResult();
 }
 
-std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
-                              std::uint16_t sample_rate, const base::ShortString<8>& source_name,
-                              const base::ShortString<8>& destination_name) {
+EnvelopeResult ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
+                               std::uint16_t sample_rate, const base::ShortString<8>& source_name,
+                               const base::ShortString<8>& destination_name) {
   runtime::DataFile wav;
   runtime::DataFile obw;
   ObwHeader header;
@@ -109,6 +109,9 @@ std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::Strin
   runtime::IoResult();  // only this computation's results count below
   runtime::Assign(obw, obw_name);
   runtime::Rewrite(obw, 1);
+  // The create's own code: what stands where the OBW goes and cannot be made one
+  // (a FIFO, a directory, a write-protected file) says why, and is left alone.
+  if (const std::uint16_t created = runtime::IoResult(); created != 0) return {created, false};
   runtime::Close(obw);
   NoteObwResult(runtime::IoResult());
   InitObwHeader(header);
@@ -118,6 +121,7 @@ std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::Strin
 
   runtime::Assign(wav, wav_name);
   runtime::Reset(wav, 1);
+  NoteObwResult(runtime::IoResult());  // no envelope of a WAV that could not be read
   // The library delivers one channel for a mono source, so a frame is channels x 2 bytes;
   // reading mono as stereo would halve the time each peak byte covers.
   soundfile::WavHeader wav_header;  // bytes a short file does not hold stay 0
@@ -125,7 +129,9 @@ std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::Strin
   const int channels = wav_header.Get16(soundfile::kWavChannelsAt) == 1 ? 1 : 2;
   const std::uint32_t audio_length = wav_header.Get32(soundfile::kWavDataLengthAt);
   runtime::Seek(wav, soundfile::kWavHeaderSize);
+  runtime::IoResult();  // a short header only means no blocks
   runtime::Reset(obw, 1);
+  NoteObwResult(runtime::IoResult());
   runtime::Seek(obw, kObwHeaderSize);
 
   storage.bytes_read = 0;
@@ -162,7 +168,7 @@ std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::Strin
   header.peak_of_peaks = 0xFFFFFFFF;
   NoteObwResult(WriteObwHeader(header, obw_name));
   ui::CloseProgress();
-  return obw_failure;
+  return {obw_failure, true};
 }
 
 }  // namespace driver

@@ -39,11 +39,17 @@ ObwHeader HeaderFromBytes(const ObwHeaderBytes& bytes);
 // existing file stays. No I/O error is left pending; the result of the writing
 // sequence is returned (0 when the header went in).
 std::uint16_t WriteObwHeader(const ObwHeader& header, const base::String255& obw_name);
+struct EnvelopeResult {
+  // 0 when the OBW was written whole, else the first code that kept it from that (101
+  // for a short write, as on a full disk; the WAV's own code when it could not be read).
+  std::uint16_t code = 0;
+  // The OBW is this run's: its create succeeded. One that could not be created (a FIFO,
+  // a directory, a write-protected file of that name) is someone else's, never removed.
+  bool created = false;
+};
 // Computes the envelope of the WAV file into the OBW file, under a progress window.
-// Returns 0 when the OBW was written whole, else the first code that kept it from
-// that (101 for a short write, as on a full disk).
-std::uint16_t ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
-                              std::uint16_t sample_rate, const base::ShortString<8>& source_name,
-                              const base::ShortString<8>& destination_name);
+EnvelopeResult ComputeEnvelope(const base::String255& wav_name, const base::String255& obw_name,
+                               std::uint16_t sample_rate, const base::ShortString<8>& source_name,
+                               const base::ShortString<8>& destination_name);
 
 }  // namespace driver

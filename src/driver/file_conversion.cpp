@@ -1,10 +1,13 @@
 #include "driver/file_conversion.h"
 
+#include <string>
+
 #include "base/mazovia.h"
 #include "base/text.h"
 #include "driver/decode_loop.h"
 #include "driver/envelope.h"
 #include "driver/file_report.h"
+#include "driver/loudness.h"
 #include "driver/settings.h"
 #include "host/machine.h"
 #include "riff/file_names.h"
@@ -17,6 +20,7 @@ namespace driver {
 
 soundfile::SoundFileRecord SourceRecord;
 soundfile::SoundFileRecord DestinationRecord;
+riff::DescriptionRecord SourceDescription;
 
 namespace {
 
@@ -31,17 +35,28 @@ void ReadSource() {
   SourceRecord.Name = BatchFile.base_name;
   SourceRecord.Path = FileName(Settings.Mp2Directory, ".MP2");
   soundfile::ReadSoundFile(SourceRecord, 1);
+  SourceDescription = riff::CurrentDescription;
+}
+
+// With CzyOpisZrodla=1 the WAV is described as its source is, instead of by the default
+// description; the source's creation date where it has one, else the default's (today).
+void TakeSourceDescription() {
+  const base::ShortString<10> today = riff::CurrentDescription.icrd;
+  riff::CurrentDescription = SourceDescription;
+  if (riff::CurrentDescription.icrd.empty()) riff::CurrentDescription.icrd = today;
 }
 
 // A copy of the source with the WAV's kind and names; creating it resets the shared
-// description, so the WAV gets the defaults, not the source's .DAT description.
+// description, so the WAV gets the defaults, not the source's .DAT description, unless
+// the source's description is asked for. The copy is whole: no field of the WAV
+// defaults would outlive it, so none are filled first.
 void CreateDestination() {
-  soundfile::FillSoundFileDefaults(DestinationRecord, soundfile::kWavDefaults);
   DestinationRecord = SourceRecord;
   DestinationRecord.Kind = soundfile::FileKind::kWav;
   DestinationRecord.Name = BatchFile.base_name;
   DestinationRecord.Path = FileName(Settings.WavDirectory, ".WAV");
   soundfile::CreateSoundFile(DestinationRecord);
+  if (Settings.KeepSourceDescription) TakeSourceDescription();
 }
 
 // The source is only read: a read-only MP2 must convert like any other. Bytes, not
@@ -55,10 +70,23 @@ std::uint16_t OpenSource(runtime::DataFile& mp2) {
   return 0;
 }
 
-void OpenDestination(runtime::DataFile& wav) {
+// The open's own code, or 0.
+std::uint16_t OpenDestination(runtime::DataFile& wav) {
   runtime::Assign(wav, DestinationRecord.Path);
   runtime::Reset(wav, 1);
+  if (const std::uint16_t opened = runtime::IoResult(); opened != 0) return opened;
   runtime::Seek(wav, soundfile::kWavHeaderSize);
+  return 0;
+}
+
+// The code of opening the file again and closing it, or 0.
+std::uint16_t ReopenCode(const base::String255& name) {
+  runtime::DataFile file;
+  runtime::Assign(file, name);
+  runtime::IoResult();
+  runtime::Reset(file, 1);
+  runtime::Close(file);
+  return runtime::IoResult();
 }
 
 void OpenProgressWindow(runtime::DataFile& mp2) {
@@ -107,8 +135,6 @@ void ReportWav(const base::String255& wav_name, DecodeEnd end) {
         host::OperatorStopRaised() ? FileStatus::kStopped : FileStatus::kAborted;
   else if (end == DecodeEnd::kRiffLimit)
     CurrentFileReport.status = FileStatus::kCut;
-  else if (!BatchFile.header_found)
-    CurrentFileReport.status = FileStatus::kNoAudio;
 }
 
 // The source's own duration, by its first frame's bit rate; unknown without one.
@@ -118,21 +144,79 @@ void ReportStreamLength() {
       2.0 * SourceRecord.DataWords * 8 / (1000.0 * SourceRecord.BitRate);
 }
 
-void RemoveFile(const base::String255& name) {
+}  // namespace
+
+std::uint16_t RemoveFile(const base::String255& name) {
   runtime::DataFile file;
   runtime::Assign(file, name);
-  runtime::Erase(file);
   runtime::IoResult();
+  runtime::Erase(file);
+  const std::uint16_t removed = runtime::IoResult();
+  if (removed != 0)
+    ShowFileErrorCode(static_cast<std::int16_t>(removed),
+                      base::String255(base::Mz("Nie można skasować zbioru: ")) +
+                          ui::ErrorText(static_cast<std::int16_t>(removed)),
+                      name);
+  return removed;
+}
+
+namespace {
+
+// The file's closing line on the terminal mirror, when its loudness was measured.
+void MirrorLoudness(const LoudnessFigures& loudness) {
+  if (!loudness.measured) return;
+  std::string line(base::Mz("Głośność "));
+  line += std::string(DestinationRecord.Name.view()) + ".WAV: ";
+  line += LoudnessFigureText(loudness.integrated) + " LUFS, LRA ";
+  line += LoudnessFigureText(loudness.range) + std::string(base::Mz(" LU, szczyt "));
+  line += LoudnessFigureText(loudness.true_peak) + " dBTP";
+  host::session().Mirror(line);
+}
+
+// The envelope of the complete WAV, computed into the OBW beside it.
+FileOutcome MakeEnvelope(const base::String255& wav_name) {
+  const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
+  // A WAV that is no longer there, or no longer this run's, gets no envelope and fails.
+  if (const std::uint16_t reopened = ReopenCode(wav_name); reopened != 0) {
+    CurrentFileReport.wav = "";
+    ReportFileError(reopened, wav_name);
+    return FileOutcome::kNoWav;
+  }
+  const EnvelopeResult envelope = ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate,
+                                                  SourceRecord.Name, DestinationRecord.Name);
+  if (envelope.code != 0) {
+    ReportFileError(envelope.code, obw_name);
+    if (envelope.created) RemoveFile(obw_name);
+    return FileOutcome::kNoEnvelope;
+  }
+  CurrentFileReport.obw = obw_name;
+  return FileOutcome::kConverted;
 }
 
 // Closes both files; the WAV's close may be where the last bytes fail to reach the
 // disk. The code that kept the WAV's data from being written whole, or 0.
 std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
   runtime::Close(mp2);
-  runtime::IoResult();  // the source's reads are not reported
+  runtime::IoResult();  // a failed read has been taken as it happened
   runtime::Close(wav);
   const std::uint16_t closed = runtime::IoResult();
   return end == DecodeEnd::kWriteFailed ? BatchFile.write_error : closed;
+}
+
+// What ends a file's conversion before its WAV is completed, after the decoding: a read
+// of the source that failed (its code, shown with the source's name), or a source that
+// gave no audio at all (empty, a tag alone, text, junk: no frame in it), shown in the
+// words the program has for a file of a format it does not know. False: the WAV is to
+// be completed.
+bool SourceFailed(DecodeEnd end, const base::String255& source_name) {
+  if (end == DecodeEnd::kReadFailed) {
+    ReportFileError(BatchFile.read_error, source_name);
+    return true;
+  }
+  if (end != DecodeEnd::kSourceDone || BatchFile.pcm_bytes > 0) return false;
+  CurrentFileReport.status = FileStatus::kNoAudio;
+  ShowFileErrorCode(runtime::kUnknownFormat, "", source_name);
+  return true;
 }
 
 // The completion's outcome: its own code, or 101 when the WAV's sizes do not agree with
@@ -174,24 +258,42 @@ FileOutcome ConvertFile(std::string_view found_name) {
   if (const std::uint16_t created = runtime::LastFileError; created != 0) {
     runtime::Close(mp2);
     runtime::IoResult();
-    if (riff::FileExists(wav_name)) RemoveFile(wav_name);
+    const bool made = riff::FileExists(wav_name);
     ReportFileError(created, wav_name);
+    if (made) RemoveFile(wav_name);
     return FileOutcome::kNoWav;
   }
 
+  // Every open of the WAV again reaches the file this run created or fails (the host
+  // refuses another file that has come under its name, as when its directory was
+  // renamed or swapped meanwhile): such a WAV is a failed file.
   runtime::DataFile wav;
-  OpenDestination(wav);
+  if (const std::uint16_t opened = OpenDestination(wav); opened != 0) {
+    runtime::Close(mp2);
+    runtime::IoResult();
+    ReportFileError(opened, wav_name);
+    RemoveFile(wav_name);
+    return FileOutcome::kNoWav;
+  }
   OpenProgressWindow(mp2);
+  BeginLoudness(Settings.MeasureLoudness, SourceRecord.SampleRate, SourceRecord.Channels);
   const DecodeEnd end = DecodeLoop(mp2, wav);
+  const LoudnessFigures loudness = EndLoudness();
   TakeDecodedFormat();
   SetDestinationLengths(wav);
   std::uint16_t wav_error = CloseFiles(mp2, wav, end);
   ui::CloseProgress();
+  // The WAV of a source that failed or held no audio goes again: not even its header
+  // could tell the truth.
+  if (SourceFailed(end, base::String255(SourceRecord.Path))) {
+    RemoveFile(wav_name);
+    return FileOutcome::kNoWav;
+  }
   if (wav_error == 0) wav_error = CompleteDestination();
   // A WAV whose header would not tell the truth about its bytes is not left behind.
   if (wav_error != 0) {
-    RemoveFile(wav_name);
     ReportFileError(wav_error, wav_name);
+    RemoveFile(wav_name);
     return FileOutcome::kNoWav;
   }
   ReportWav(wav_name, end);
@@ -202,19 +304,13 @@ FileOutcome ConvertFile(std::string_view found_name) {
     ui::ShowInfo(cut, wav_name);
   }
 
-  const base::String255 obw_name = FileName(Settings.WavDirectory, ".OBW");
-  if (riff::FileExists(wav_name)) {
-    const std::uint16_t obw_error =
-        ComputeEnvelope(wav_name, obw_name, DestinationRecord.SampleRate, SourceRecord.Name,
-                        DestinationRecord.Name);
-    if (obw_error != 0) {
-      RemoveFile(obw_name);
-      ReportFileError(obw_error, obw_name);
-      return FileOutcome::kNoEnvelope;
-    }
-    CurrentFileReport.obw = obw_name;
+  const FileOutcome outcome = MakeEnvelope(wav_name);
+  // The loudness of a WAV that is left, measured over the PCM it holds.
+  if (outcome != FileOutcome::kNoWav) {
+    CurrentFileReport.loudness = loudness;
+    MirrorLoudness(loudness);
   }
-  return FileOutcome::kConverted;
+  return outcome;
 }
 
 }  // namespace driver

@@ -53,6 +53,12 @@ void WriteFileReport() {
   line.stream_seconds = CurrentFileReport.stream_seconds;
   line.code = CurrentFileReport.code;
   line.message = CurrentFileReport.message.view();
+  if (CurrentFileReport.loudness.measured) {
+    line.loudness_measured = true;
+    line.lufs = CurrentFileReport.loudness.integrated;
+    line.lra = CurrentFileReport.loudness.range;
+    line.true_peak = CurrentFileReport.loudness.true_peak;
+  }
   report->Write(line);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/short_string.h"
+#include "driver/loudness.h"
 
 namespace driver {
 
@@ -32,6 +33,7 @@ struct FileOutcomeReport {
   base::String255 message;     // the text shown with it (or the cut's information)
   double seconds = 0;          // the WAV's duration
   double stream_seconds = -1;  // the source's, negative when not known
+  LoudnessFigures loudness;    // measured only with CzyPomiarGlosnosci=1
 };
 
 extern FileOutcomeReport CurrentFileReport;

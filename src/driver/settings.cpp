@@ -81,6 +81,8 @@ void ReadSettings() {
   Settings.Mp2Directory = runtime::StartupDirectory;
   Settings.DeleteWav = false;
   Settings.SkipSummary = false;
+  Settings.KeepSourceDescription = false;
+  Settings.MeasureLoudness = false;
 
   IniFileName = "ORVAKONW.INI";
   if (!CheckIniFile(IniFileName, "ORVAKONWERTER")) return;
@@ -89,6 +91,8 @@ void ReadSettings() {
   ReadDirectory("KatZbMPG", Settings.Mp2Directory);
   ReadFlag("CzyKasowanieWAV", Settings.DeleteWav);
   ReadFlag("CzyOpusc", Settings.SkipSummary);
+  ReadFlag("CzyOpisZrodla", Settings.KeepSourceDescription);
+  ReadFlag("CzyPomiarGlosnosci", Settings.MeasureLoudness);
 }
 
 }  // namespace driver

@@ -10,11 +10,14 @@ struct SettingsRecord {
   base::String255 Mp2Directory;  // where the *.MP2 files are searched
   bool DeleteWav = false;        // delete each WAV once its envelope is computed
   bool SkipSummary = false;      // no closing information dialog
+  // Beyond the design, both off unless the INI turns them on:
+  bool KeepSourceDescription = false;  // the source's description into the WAV's LIST INFO
+  bool MeasureLoudness = false;        // EBU R 128 loudness of the PCM as it is decoded
 };
 
 extern SettingsRecord Settings;
 
-// Fills Settings: both directories default to the start-up directory, both flags to
+// Fills Settings: both directories default to the start-up directory, every flag to
 // off; a valid INI file's section "Konwersje" may change them. A directory that does not
 // exist, or the value PROGRAM, stands for the start-up directory. Bad values are not
 // reported.

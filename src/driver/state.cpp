@@ -3,8 +3,10 @@
 #include "decoder/state.h"
 #include "driver/batch.h"
 #include "driver/envelope.h"
+#include "driver/file_conversion.h"
 #include "driver/file_report.h"
 #include "driver/ini.h"
+#include "driver/loudness.h"
 #include "driver/settings.h"
 #include "riff/state.h"
 #include "runtime/state.h"
@@ -23,11 +25,13 @@ void ResetProgramState() {
   IniFileName = "";
   SourceRecord = {};
   DestinationRecord = {};
+  SourceDescription = {};
   Decoding = {};
   BatchFile = {};
   ConvertedCount = 0;
   CurrentFileReport = {};
   SamplesPerBlock = 0;
+  BeginLoudness(false, 0, 0);  // a meter left running is released
 }
 
 }  // namespace driver

@@ -1,6 +1,7 @@
 #include "driver/title_block.h"
 
 #include <string>
+#include <vector>
 
 #include "base/mazovia.h"
 #include "base/short_string.h"
@@ -18,8 +19,9 @@ void ShowTitleBlock() {
     base::String255 text;
   };
   constexpr std::int16_t kTitleX = 128;
+  constexpr std::int16_t kRowStep = 15;
   const base::String255 stars(std::string(46, '*'));
-  const TitleLine lines[] = {
+  std::vector<TitleLine> lines = {
       {30, base::Mz("ZARYSEK  - wyznaczenie obwiedni zbiorów *.MP2")},
       {45, kVersionLine},
       {60, base::Mz("Uwagi i pytania: dział techniczny fonoteki")},
@@ -29,8 +31,15 @@ void ShowTitleBlock() {
       {120, base::Mz("Katalog zbiorów WAV:   ") + Settings.WavDirectory},
       {150,
        base::Mz("Kasowanie zbiorów WAV: ") + base::String255(Settings.DeleteWav ? "TAK" : "NIE")},
-      {165, stars},
   };
+  // The keys beyond the design are shown only when they are on, each a row below the
+  // last; with both off the block is the design's.
+  const auto add_row = [&lines](const base::String255& text) {
+    lines.push_back({static_cast<std::int16_t>(lines.back().y + kRowStep), text});
+  };
+  if (Settings.KeepSourceDescription) add_row(base::Mz("Opis zbioru MP2 w WAV: TAK"));
+  if (Settings.MeasureLoudness) add_row(base::Mz("Pomiar głośności R128: TAK"));
+  add_row(stars);
   // On the screen when graphics runs (mirrored for an operator on a terminal), else on
   // the text console.
   const bool draw = ui::GraphicsRunning();

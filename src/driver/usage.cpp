@@ -18,9 +18,10 @@ directory that holds ORVAKONW.INI: that is the start-up directory. A parameter
 of 5 or more characters names another INI file; with any parameter the program
 shows its settings and converts nothing. The exit code is always 0.
 
-Closing the window, Ctrl+C (SIGINT), SIGTERM and SIGHUP stop the whole run:
-the file being converted ends as a confirmed abort ends it (its WAV and its
-envelope completed), no further file is started, and the program ends normally.
+Closing the window, Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGQUIT stop the
+whole run: the file being converted ends as a confirmed abort ends it (its WAV
+and its envelope completed), no further file is started, and the program ends
+normally.
 
 INI file:
   [Nazwa programu]
@@ -32,6 +33,10 @@ INI file:
                          same)
   CzyKasowanieWAV=1      delete each WAV once its envelope is written
   CzyOpusc=1             no closing summary dialog
+  CzyOpisZrodla=1        the source's description (.DAT, LIST INFO, bext) into
+                         the WAV's LIST INFO instead of the default one
+  CzyPomiarGlosnosci=1   EBU R 128 loudness of each file (LUFS, LU, dBTP) in the
+                         report and the mirror
   A directory of PROGRAM, or one that does not exist, is the start-up directory.
 
 Files:
@@ -57,7 +62,8 @@ Environment:
                                0: none)
   ZARYSEK_REPORT=FILE          one tab-separated line per source file handled
                                (source, wav, obw, status, seconds,
-                               stream_seconds, code, message)
+                               stream_seconds, code, message, lufs, lra,
+                               true_peak)
   ZARYSEK_KEYS=none            standard input is never read (for while-read
                                loops)
 

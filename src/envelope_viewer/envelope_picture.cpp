@@ -4,14 +4,15 @@
 #include <array>
 #include <cstddef>
 
+#include "base/mazovia.h"
 #include "host/emulation/font8x8.h"
+#include "ui/glyphs.h"
 
 namespace viewer {
 
 namespace {
 
 constexpr int kGlyph = 8;
-constexpr int kTitleY = 5;
 constexpr int kTickLength = 4;
 constexpr int kLabelY = kPlotBottom + kTickLength + 3;
 constexpr int kLeastTickSpacing = 90;  // pixels between two labelled ticks at least
@@ -38,11 +39,14 @@ class Canvas {
       }
   }
 
-  // 8 x 8 glyphs of the program's font; characters outside it are shown as '?'.
-  void Text(int x, int y, const std::string& text, Rgb colour) {
-    for (const char c : text) {
+  // 8 x 8 glyphs of the program's font, a Mazovia text's characters: both halves, the
+  // Polish letters among them.
+  void Text(int x, int y, const std::string& mazovia, Rgb colour) {
+    for (const char c : mazovia) {
       const auto code = static_cast<unsigned char>(c);
-      const std::uint8_t* glyph = host::LowerGlyph(code < 128 ? code : '?');
+      const std::uint8_t* glyph =
+          code < 128 ? host::LowerGlyph(code)
+                     : &ui::UpperGlyphTable[static_cast<std::size_t>(code - 128) * kGlyph];
       for (int row = 0; row < kGlyph; ++row)
         for (int col = 0; col < kGlyph; ++col)
           if (glyph[row] & (0x80 >> col)) Fill(x + col, y + row, 1, 1, colour);
@@ -60,17 +64,49 @@ int TextWidth(const std::string& text) {
   return static_cast<int>(text.size()) * kGlyph;
 }
 
-// The highest peak of those that column `column` covers: with more peaks than columns a
-// column stands for several, with fewer a peak spreads over several columns. -1 when
-// the series ends before the column.
-int ColumnPeak(const std::vector<std::uint8_t>& peaks, std::size_t count, int column) {
+// The peaks [first, end) of `count` that column `column` covers: with more peaks than
+// columns a column stands for several, with fewer a peak spreads over several columns.
+struct Covered {
+  std::size_t first;
+  std::size_t end;
+};
+
+Covered CoveredBy(std::size_t count, int column) {
   const std::size_t first = static_cast<std::size_t>(column) * count / kPlotWidth;
-  const std::size_t end =
-      std::max(static_cast<std::size_t>(column + 1) * count / kPlotWidth, first + 1);
+  return {first, std::max(static_cast<std::size_t>(column + 1) * count / kPlotWidth, first + 1)};
+}
+
+// The highest peak of those the column covers; -1 when the series ends before it.
+int ColumnPeak(const std::vector<std::uint8_t>& peaks, std::size_t count, int column) {
+  const Covered covered = CoveredBy(count, column);
   int highest = -1;
-  for (std::size_t i = first; i < std::min(end, peaks.size()); ++i)
+  for (std::size_t i = covered.first; i < std::min(covered.end, peaks.size()); ++i)
     highest = std::max<int>(highest, std::min<int>(peaks[i], kFullScale));
   return highest;
+}
+
+bool Differ(const EnvelopeView& view, std::size_t i) {
+  return i >= view.peaks.size() || i >= view.wav_peaks.size() || view.peaks[i] != view.wav_peaks[i];
+}
+
+// Whether any of the peaks that column `column` covers differs.
+bool ColumnDiffers(const EnvelopeView& view, std::size_t count, int column) {
+  const Covered covered = CoveredBy(count, column);
+  for (std::size_t i = covered.first; i < std::min(covered.end, count); ++i)
+    if (Differ(view, i)) return true;
+  return false;
+}
+
+void DrawDifferences(Canvas& canvas, const EnvelopeView& view, std::size_t count) {
+  for (int column = 0; column < kPlotWidth; ++column) {
+    if (!ColumnDiffers(view, count, column)) continue;
+    const int x = kPlotLeft + column;
+    canvas.Fill(x, kPlotTop, 1, kPlotBottom - kPlotTop, kDifferTint);
+    // A mark is three columns wide at least, so that one peak among thousands shows.
+    const int left = std::max(x - 1, kPlotLeft);
+    const int right = std::min(x + 2, kPlotLeft + kPlotWidth);
+    canvas.Fill(left, kMarkTop, right - left, kMarkHeight, kDifferMark);
+  }
 }
 
 int BarTop(int peak) {
@@ -114,16 +150,25 @@ void DrawTimeAxis(Canvas& canvas, double seconds) {
   }
 }
 
-void DrawLegend(Canvas& canvas) {
+// Right-aligned: the two colours of the bars and the mark of the differing columns,
+// with how many peaks differ.
+void DrawLegend(Canvas& canvas, std::size_t differing) {
   const std::string obw = "OBW peaks";
   const std::string wav = "the WAV's own, from its PCM";
-  int x = kPictureWidth - kPlotLeft - TextWidth(wav) - 12 - TextWidth(obw) - 12 - 16;
-  canvas.Fill(x, kTitleY, kGlyph, kGlyph, kObwColour);
-  canvas.Text(x + 12, kTitleY, obw, kInk);
-  x += 12 + TextWidth(obw) + 16;
-  canvas.Fill(x, kTitleY, kGlyph, kGlyph, kWavColour);
-  canvas.Fill(x, kTitleY, kGlyph, 1, kWavEdge);
-  canvas.Text(x + 12, kTitleY, wav, kInk);
+  const std::string differ = differing == 0 ? "none differ" : std::to_string(differing) + " differ";
+  constexpr int kKey = 12;  // a key's box and the gap after it
+  constexpr int kGap = 16;  // between two entries
+  int x = kPictureWidth - kPlotLeft - TextWidth(differ) - kKey - kGap - TextWidth(wav) - kKey -
+          kGap - TextWidth(obw) - kKey;
+  canvas.Fill(x, kTitleTop, kGlyph, kGlyph, kObwColour);
+  canvas.Text(x + kKey, kTitleTop, obw, kInk);
+  x += kKey + TextWidth(obw) + kGap;
+  canvas.Fill(x, kTitleTop, kGlyph, kGlyph, kWavColour);
+  canvas.Fill(x, kTitleTop, kGlyph, 1, kWavEdge);
+  canvas.Text(x + kKey, kTitleTop, wav, kInk);
+  x += kKey + TextWidth(wav) + kGap;
+  canvas.Fill(x, kTitleTop, kGlyph, kGlyph, kDifferMark);
+  canvas.Text(x + kKey, kTitleTop, differ, kInk);
 }
 
 }  // namespace
@@ -142,6 +187,14 @@ std::string TimeLabel(std::int64_t tenths, bool with_tenths) {
   return label;
 }
 
+std::size_t DifferingPeaks(const EnvelopeView& view) {
+  if (!view.with_wav) return 0;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < std::max(view.peaks.size(), view.wav_peaks.size()); ++i)
+    differing += Differ(view, i);
+  return differing;
+}
+
 Picture DrawEnvelope(const EnvelopeView& view) {
   Canvas canvas;
   const std::size_t count = std::max(view.peaks.size(), view.with_wav ? view.wav_peaks.size() : 0);
@@ -151,9 +204,10 @@ Picture DrawEnvelope(const EnvelopeView& view) {
   canvas.Fill(kPlotLeft - 1, kPlotTop - 1, 1, kPlotBottom - kPlotTop + 1, kFrame);
   canvas.Fill(kPlotLeft + kPlotWidth, kPlotTop - 1, 1, kPlotBottom - kPlotTop + 1, kFrame);
   DrawTimeAxis(canvas, seconds);
+  if (view.with_wav) DrawDifferences(canvas, view, count);  // over the grid, under the bars
   DrawBars(canvas, view, count);
-  canvas.Text(kPlotLeft, kTitleY, view.title, kInk);
-  if (view.with_wav) DrawLegend(canvas);
+  canvas.Text(kPlotLeft, kTitleTop, base::Utf8ToMazovia(view.title), kInk);
+  if (view.with_wav) DrawLegend(canvas, DifferingPeaks(view));
   return canvas.Take();
 }
 

@@ -1,4 +1,8 @@
 // Delays and a millisecond counter.
+//
+// An implementation provides a delay that returns after at least the time asked (a fake
+// may advance virtual time instead of sleeping) and a counter that never goes back; the
+// two agree, so that a delay of n ms moves the counter by n or more.
 #pragma once
 
 #include <cstdint>

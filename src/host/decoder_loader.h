@@ -4,6 +4,12 @@
 // it is a shared object exporting two C symbols: the interface tag (kDecoderTagSymbol, a
 // DecoderInterfaceTag equal to kDecoderInterfaceTag) and the entry (kDecoderEntrySymbol,
 // of type DecoderEntry). An image without both is not a decoder of this interface.
+//
+// An implementation provides Load, which refuses (false) an image that is not such a
+// decoder and replaces an image loaded before; Call, which passes the arguments to the
+// entry unchanged and gives back its 16-bit result (host/decoder_protocol.h); and
+// Unload, after which nothing of the image runs. What runs is the image given, not a
+// file found elsewhere.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,12 @@
 // Names are DOS names (drive, colon, backslash or slash separated, any case); the
 // Linux implementation maps them onto the host file system through a drive table.
 // Every call that can fail returns 0 or a DOS error code (see kError* below).
+//
+// An implementation provides every call below as DOS gives it: names matched without
+// regard to case, a search that lists entries in name order and only names the program
+// can open again, short counts (not errors) from a full disk, nothing written through a
+// link, and the error codes of the table for each failure. tests/host/
+// dos_contract_test.cpp holds the in-memory fake and the Linux DOS to one table of calls.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,10 @@
 // The program hands each line over as the file ends; the host writes it whole where it
 // was asked to (ZARYSEK_REPORT on Linux), host paths for the DOS names, UTF-8 for the
 // Mazovia texts.
+//
+// An implementation provides Write, which puts each line (after the header line, once)
+// whole or not at all, and never fails the run: a report it cannot write is said once.
+// A machine without a report has no FileReport at all.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,12 @@ struct FileReportLine {
   double stream_seconds = -1;  // the source's own duration; negative: not known
   std::uint16_t code = 0;      // the DOS error code, 0 when none
   std::string_view message;    // the text the operator was shown, empty when none
+  // The EBU R 128 loudness of the PCM, when it was measured: LUFS, LU and dBTP (minus
+  // infinity for silence).
+  bool loudness_measured = false;
+  double lufs = 0;
+  double lra = 0;
+  double true_peak = 0;
 };
 
 class FileReport {
@@ -36,7 +46,7 @@ class FileReport {
 
 // The columns of the report's header line, tab-separated.
 inline constexpr std::string_view kFileReportHeader =
-    "source\twav\tobw\tstatus\tseconds\tstream_seconds\tcode\tmessage";
+    "source\twav\tobw\tstatus\tseconds\tstream_seconds\tcode\tmessage\tlufs\tlra\ttrue_peak";
 
 // A field as the report holds it: valid UTF-8 stays as it is, but for the escapes
 // "\\" (a backslash), "\t", "\n" and "\r"; any other byte, one that is not part of a

@@ -1,5 +1,10 @@
 // The BIOS keyboard service: key available / read key. Codes are 16-bit: scan code in
 // the high byte, character in the low byte (0 for function and cursor keys).
+//
+// An implementation provides the keys in the order they came as the codes of
+// host/key_codes.h, a KeyAvailable that never waits, and a WaitForInput that rests at
+// most the time given and returns at once when input or a window event is waiting. Once
+// no key can ever come again, the session says so (Session::InputEnded).
 #pragma once
 
 #include <cstdint>

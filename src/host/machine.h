@@ -60,8 +60,8 @@ Session& session();
 // Replaces the machine in use and gives back the previous one.
 std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine);
 
-// The operator's stop: the window was closed, or the process got SIGINT, SIGTERM or
-// SIGHUP. Raising it is a single store, safe in a signal handler; the decoding loop and
+// The operator's stop: the window was closed, or the process got SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT. Raising it is a single store, safe in a signal handler; the decoding loop and
 // the waiting dialogs look at it. It stays raised for the rest of the run.
 void RaiseOperatorStop();
 bool OperatorStopRaised();

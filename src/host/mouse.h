@@ -1,5 +1,10 @@
 // The mouse driver functions of interrupt 0x33 that the program calls. A machine
 // without a mouse driver has no MouseDriver at all (host::mouse() is null).
+//
+// An implementation provides the functions below with the driver's meanings: positions
+// in screen pixels of the 640 x 480 picture (wherever the window shows it), the cursor
+// shown and hidden, the event handler called for the events of its mask, and a state
+// that a restore after a save gives back whole.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The master 8259 interrupt controller's mask register (I/O port 0x21).
 // No hardware is touched on Linux: the register is emulated.
+//
+// An implementation provides a register that reads back what was last written.
 #pragma once
 
 #include <cstdint>

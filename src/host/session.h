@@ -2,6 +2,11 @@
 // not say. The picture drawn is shown in a window or nowhere, kept as screenshots, and
 // mirrored as text lines for an operator who only has a terminal; and the host knows
 // whether input can still come at all.
+//
+// An implementation provides the calls below without ever waiting on a display or an
+// operator: Pump and PresentNow show the framebuffer the Video draws into (or nothing,
+// headless), Pixel reads that framebuffer, Screenshot and Mirror do nothing when not
+// asked for, and InputEnded turns true once and stays so.
 #pragma once
 
 #include <string_view>

@@ -6,6 +6,12 @@
 // Coordinates are pixels relative to the current viewport; colour indices keep only
 // their low four bits (23 draws as 7). The Linux implementation draws into a software
 // framebuffer of 4-bit pixels and shows it in an SDL2 window or nowhere (headless).
+//
+// An implementation provides every call below with the graphics library's meanings:
+// Start answers 0 or the library's negative error, clipping to the viewport is always
+// on, an image block holds its width and height (16 bits each) and then its rows, two
+// pixels a byte, in the ImageSize bytes, and drawing never waits for the picture to be
+// shown.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,11 @@
 // The XMS driver: allocate (0x09, kilobytes), free (0x0A), move (0x0B). Results are the
 // driver's: true for success, else an XMS error code in `error`.
+//
+// An implementation provides blocks of whole kilobytes up to a capacity (0xA0 after it),
+// handles that stay valid until freed (0xA2 for any other), and moves between blocks and
+// conventional memory that check each handle (0xA3, 0xA5) and an even length within
+// both sides (0xA7). tests/host/xms_contract_test.cpp holds the fake and the emulated
+// driver to one table of calls.
 #pragma once
 
 #include <cstdint>

@@ -167,12 +167,25 @@ ReportRow UpToDateRow(const Directory& directory, const Source& source, bool del
           seconds,
           "",
           "0",
+          "",
+          "",
+          "",
           ""};
 }
 
 ReportRow NotRunRow(const Directory& directory, const Source& source, const std::string& status,
                     const std::string& message) {
-  return {JoinPath(directory.mp2_dir, source.name), "", "", status, "0.000", "", "0", message};
+  return {JoinPath(directory.mp2_dir, source.name),
+          "",
+          "",
+          status,
+          "0.000",
+          "",
+          "0",
+          message,
+          "",
+          "",
+          ""};
 }
 
 std::string ReportText(const std::vector<ReportRow>& rows) {
@@ -180,7 +193,8 @@ std::string ReportText(const std::vector<ReportRow>& rows) {
   text += '\n';
   for (const ReportRow& row : rows)
     text += host::JoinReportFields({row.source, row.wav, row.obw, row.status, row.seconds,
-                                    row.stream_seconds, row.code, row.message}) +
+                                    row.stream_seconds, row.code, row.message, row.lufs, row.lra,
+                                    row.true_peak}) +
             "\n";
   return text;
 }
@@ -193,8 +207,9 @@ bool ParseReport(const std::string& text, std::vector<ReportRow>& rows) {
        at = end + 1) {
     const std::optional<std::vector<std::string>> f =
         host::SplitReportLine(std::string_view(text).substr(at, end - at));
-    if (!f || f->size() != 8) return false;
-    rows.push_back({(*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], (*f)[6], (*f)[7]});
+    if (!f || f->size() != 11) return false;
+    rows.push_back({(*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], (*f)[6], (*f)[7], (*f)[8],
+                    (*f)[9], (*f)[10]});
   }
   return true;
 }

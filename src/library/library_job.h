@@ -19,6 +19,7 @@ namespace library {
 // One line of a report, its fields as bytes.
 struct ReportRow {
   std::string source, wav, obw, status, seconds, stream_seconds, code, message;
+  std::string lufs, lra, true_peak;  // the loudness, when the run measured it
 };
 
 // Starts the unit in `unit_dir` (made by the child); the child's pid, or -1.

@@ -29,7 +29,7 @@ bool IsRootWithBackslash(const base::String255& directory) {
 }  // namespace
 
 base::ShortString<4> FileExtension(const base::String255& name) {
-  const std::string_view dos_name = runtime::DosName(name);
+  const std::string_view dos_name = name.view();
   const std::size_t separator = dos_name.find_last_of("\\:");
   const std::string_view file_part =
       separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
@@ -51,7 +51,7 @@ bool FileReadable(const base::String255& name) {
 bool DirectoryExists(base::String255& directory) {
   if (IsRootWithBackslash(directory)) directory.Erase(2);
   const std::string remembered = host::dos().CurrentDirectory();
-  const bool exists = host::dos().ChangeDirectory(runtime::DosName(directory)) == 0;
+  const bool exists = host::dos().ChangeDirectory(directory.view()) == 0;
   host::dos().ChangeDirectory(remembered);
   return exists;
 }

@@ -222,4 +222,9 @@ void ReadInfoList(const base::String255& name, DescriptionRecord& record) {
   runtime::LastFileError = runtime::GuardedIoResult();
 }
 
+void FillEmptyFields(DescriptionRecord& record, const DescriptionRecord& from) {
+  for (const InfoField& field : kInfoFields)
+    if (field.get(record).empty()) field.set(record, field.get(from));
+}
+
 }  // namespace riff

@@ -43,6 +43,9 @@ std::uint32_t InfoListSize(const DescriptionRecord& record);
 // A file that is not RIFF or cannot be read is left alone, and so is one whose form
 // would pass 4 GB with the list; nothing is reported.
 void WriteInfoList(const base::String255& name, const DescriptionRecord& record);
+// Every empty field of the record takes the other one's text: a description completed
+// from a second place where it lies.
+void FillEmptyFields(DescriptionRecord& record, const DescriptionRecord& from);
 // Fills the fields whose sub-chunks the file has (others keep their values) and sets
 // LastFileError.
 void ReadInfoList(const base::String255& name, DescriptionRecord& record);

@@ -75,10 +75,6 @@ void Transferred(const DataFile& file, std::uint16_t error, std::uint32_t bytes,
 
 }  // namespace
 
-std::string_view DosName(const base::String255& name) {
-  return name.view();
-}
-
 void Assign(DataFile& file, std::string_view name) {
   file.name = name;
 }
@@ -101,13 +97,13 @@ void Reset(DataFile& file, std::uint16_t record_size) {
       error = kErrorInvalidAccess;
       break;
   }
-  if (error == 0) error = host::dos().Open(DosName(file.name), access, file.handle);
+  if (error == 0) error = host::dos().Open(file.name.view(), access, file.handle);
   Opened(file, record_size, error);
 }
 
 void Rewrite(DataFile& file, std::uint16_t record_size) {
   CloseHandle(file);
-  Opened(file, record_size, host::dos().Create(DosName(file.name), file.handle));
+  Opened(file, record_size, host::dos().Create(file.name.view(), file.handle));
 }
 
 void Seek(DataFile& file, std::int32_t record) {
@@ -164,7 +160,7 @@ void Close(DataFile& file) {
 }
 
 void Erase(DataFile& file) {
-  Fail(host::dos().Delete(DosName(file.name)));
+  Fail(host::dos().Delete(file.name.view()));
 }
 
 std::uint16_t IoResult() {
@@ -252,19 +248,19 @@ void ResetReadOnly(DataFile& file, std::uint16_t record_size) {
 void ResetText(TextFile& file) {
   CloseTextHandle(file);
   OpenedText(file, TextFile::Mode::kInput,
-             host::dos().Open(DosName(file.name), host::Access::kRead, file.handle));
+             host::dos().Open(file.name.view(), host::Access::kRead, file.handle));
 }
 
 void RewriteText(TextFile& file) {
   CloseTextHandle(file);
-  OpenedText(file, TextFile::Mode::kOutput, host::dos().Create(DosName(file.name), file.handle));
+  OpenedText(file, TextFile::Mode::kOutput, host::dos().Create(file.name.view(), file.handle));
 }
 
 void AppendText(TextFile& file) {
   CloseTextHandle(file);
   host::Dos& dos = host::dos();
   OpenedText(file, TextFile::Mode::kOutput,
-             dos.Open(DosName(file.name), host::Access::kReadWrite, file.handle));
+             dos.Open(file.name.view(), host::Access::kReadWrite, file.handle));
   if (file.mode != TextFile::Mode::kOutput) return;
   std::uint32_t size = 0;
   Fail(dos.Size(file.handle, size));

@@ -34,6 +34,8 @@ void ResetFileLayer();
 
 // A data file: positions, sizes and counts are in records of record_size bytes.
 struct DataFile {
+  // Given whole to the DOS calls: a name cut to the 255 characters of the string is
+  // longer than any DOS name, so the DOS refuses it instead of using the cut form.
   base::String255 name;
   bool open = false;
   int handle = -1;
@@ -52,10 +54,6 @@ struct TextFile {
   std::uint16_t buffer_end = 0;  // characters in the buffer (input)
   bool at_end = false;           // input: the host file has no more bytes
 };
-
-// The name as the DOS calls take it: all of it. A name cut to the 255 characters of the
-// string is longer than any DOS name, so the DOS refuses it instead of using the cut form.
-std::string_view DosName(const base::String255& name);
 
 // Plain file services.
 void Assign(DataFile& file, std::string_view name);

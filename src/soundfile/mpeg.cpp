@@ -5,8 +5,10 @@
 
 #include "base/little_endian.h"
 #include "base/riff_chunk.h"
+#include "riff/broadcast_extension.h"
 #include "riff/chunks.h"
 #include "riff/description.h"
+#include "riff/file_names.h"
 #include "riff/info_list.h"
 #include "soundfile/dat.h"
 #include "soundfile/mps.h"
@@ -112,10 +114,11 @@ std::int32_t WaveDataStart() {
 }
 
 // The four bytes of the stream's first real frame header: past an ID3v2 tag (and, in a
-// bare stream, a RIFF WAVE wrapper), past junk and cut frames. Where no header is
-// confirmed by the next one, the stream's first four bytes.
+// bare stream, a RIFF WAVE wrapper, which sets `wrapped`), past junk and cut frames.
+// Where no header is confirmed by the next one, the stream's first four bytes.
 std::array<std::uint8_t, 4> FirstFrameHeader(FileKind kind, std::uint8_t key,
-                                             const base::String255& path, runtime::DataFile& file) {
+                                             const base::String255& path, runtime::DataFile& file,
+                                             bool& wrapped) {
   std::int32_t start = StreamStart(kind, path);
   const std::int32_t file_size = runtime::GuardedFileSize(file);
   ReadWindow(file, start, file_size, kind, key);
@@ -124,7 +127,12 @@ std::array<std::uint8_t, 4> FirstFrameHeader(FileKind kind, std::uint8_t key,
     start += offset;
     ReadWindow(file, start, file_size, kind, key);
   };
-  if (kind == FileKind::kMp2 || kind == FileKind::kMp3) move_to(WaveDataStart());
+  wrapped = false;
+  if (kind == FileKind::kMp2 || kind == FileKind::kMp3) {
+    const std::int32_t data_start = WaveDataStart();
+    wrapped = data_start > 0;
+    move_to(data_start);
+  }
   move_to(static_cast<std::int32_t>(base::Id3v2TagSize(Window.bytes.data(), Window.size)));
   const base::MpegFrameSearch found =
       base::FindMpegFrame(Window.bytes.data(), Window.size, Window.at_end);
@@ -132,7 +140,29 @@ std::array<std::uint8_t, 4> FirstFrameHeader(FileKind kind, std::uint8_t key,
   return {Window.bytes[at], Window.bytes[at + 1], Window.bytes[at + 2], Window.bytes[at + 3]};
 }
 
-void ReadMpegDescription(FileKind kind, SoundFileRecord& record, const base::String255& path) {
+// A stream in a RIFF WAVE wrapper may carry a description of its own: a LIST INFO and a
+// broadcast-wave "bext" chunk, the LIST INFO winning over the bext. The .DAT beside the
+// file wins over both, field by field; without a .DAT the wrapper's title stands
+// instead of "Nie ma opisu". Only read: a read-only source keeps its description too,
+// and the outcome in LastFileError stays that of the .DAT.
+void AddWrapperDescription(const base::String255& path) {
+  const std::uint16_t dat_result = runtime::LastFileError;
+  const std::uint8_t mode = runtime::OpenMode;
+  runtime::OpenMode = 0;
+  runtime::EnterFileGuard();
+  const bool dat_found = riff::FileReadable(DatName(path));
+  runtime::LeaveFileGuard();
+  riff::DescriptionRecord own;
+  riff::ReadBextDescription(path, own);
+  riff::ReadInfoList(path, own);
+  runtime::OpenMode = mode;
+  runtime::LastFileError = dat_result;
+  if (!dat_found && !own.icmt.empty()) riff::CurrentDescription.icmt = own.icmt;
+  riff::FillEmptyFields(riff::CurrentDescription, own);
+}
+
+void ReadMpegDescription(FileKind kind, SoundFileRecord& record, const base::String255& path,
+                         bool wrapped) {
   riff::ClearDescription(riff::CurrentDescription);
   if (kind == FileKind::kMps) {
     // The description is only read: a read-only MPS file keeps its description too.
@@ -142,6 +172,7 @@ void ReadMpegDescription(FileKind kind, SoundFileRecord& record, const base::Str
     runtime::OpenMode = mode;
   } else {
     ReadDatDescription(record, riff::CurrentDescription);
+    if (wrapped) AddWrapperDescription(path);
   }
   record.Title = riff::CurrentDescription.icmt;
 }
@@ -163,7 +194,9 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   OpenMode = 0;
   runtime::GuardedReset(file, 1);
   OpenMode = 2;
-  const FrameFormat format = DecodeFrameHeader(FirstFrameHeader(kind, record.MpsKey, path, file));
+  bool wrapped = false;
+  const FrameFormat format =
+      DecodeFrameHeader(FirstFrameHeader(kind, record.MpsKey, path, file, wrapped));
 
   record.Kind = kind;
   record.Title = "Bez opisu";
@@ -183,7 +216,7 @@ void ReadMpeg(FileKind kind, SoundFileRecord& record, std::uint8_t with_descript
   runtime::GuardedClose(file);
   runtime::LastFileError = runtime::GuardedIoResult();
 
-  if (with_description == 1) ReadMpegDescription(kind, record, path);
+  if (with_description == 1) ReadMpegDescription(kind, record, path, wrapped);
 }
 
 void CreateMp2(const SoundFileRecord& record) {

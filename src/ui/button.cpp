@@ -59,14 +59,20 @@ bool MouseOverButton(const Button& button) {
          p.y <= button.rect.y2;
 }
 
+Event ButtonEvent(const Button& button, const Event& event) {
+  if (!button.visible) return event;
+  const bool hotkey = event.kind == kEventKey && event.code == button.hotkey;
+  const bool click =
+      !hotkey && event.kind == kEventMouseDown && MouseOverButton(button) && Mouse.lastButtons == 1;
+  if (!hotkey && !click) return event;
+  Event command = event;
+  command.kind = kEventCommand;
+  command.code = static_cast<std::uint16_t>(button.command);
+  return command;
+}
+
 void CheckButton(const Button& button) {
-  if (!button.visible) return;
-  const bool hotkey = CurrentEvent.kind == kEventKey && CurrentEvent.code == button.hotkey;
-  const bool click = !hotkey && CurrentEvent.kind == kEventMouseDown && MouseOverButton(button) &&
-                     Mouse.lastButtons == 1;
-  if (!hotkey && !click) return;
-  CurrentEvent.kind = kEventCommand;
-  CurrentEvent.code = static_cast<std::uint16_t>(button.command);
+  CurrentEvent = ButtonEvent(button, CurrentEvent);
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 
 #include "base/short_string.h"
 #include "ui/drawing.h"
+#include "ui/input.h"
 
 namespace ui {
 
@@ -34,8 +35,11 @@ void PressButton(Button& button);
 void ReleaseButton(Button& button);
 // Visible, and the driver's position at this moment lies inside the rectangle.
 bool MouseOverButton(const Button& button);
-// Turns CurrentEvent into a command event with the button's command for its hotkey,
-// or for a mouse-down with the left button alone over the button.
+// What the button makes of an event: a command event with the button's command for its
+// hotkey, or for a mouse-down with the left button alone over the button (where the
+// driver has the cursor now); any other event as it is.
+Event ButtonEvent(const Button& button, const Event& event);
+// CurrentEvent through ButtonEvent.
 void CheckButton(const Button& button);
 
 }  // namespace ui

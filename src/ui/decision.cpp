@@ -69,19 +69,30 @@ void MakeButtons(const DialogLayout& layout, std::uint8_t mode, std::array<Butto
   }
 }
 
-void WaitForAnswer(const std::array<Button, 4>& buttons, std::uint8_t mode) {
+// A key no button took: Esc and Enter answer, any other key is dropped (code 0).
+Event KeyAnswer(const Event& event, std::uint8_t mode) {
+  if (event.kind != kEventKey) return event;
+  Event answer = event;
+  if (event.code == host::kKeyEscape || event.code == host::kKeyEnter) {
+    answer.kind = kEventCommand;
+    answer.code = event.code == host::kKeyEscape ? EscAnswer(mode) : kAnswerYes;
+  } else {
+    answer.code = 0;
+  }
+  return answer;
+}
+
+// The buttons are tried in order until one takes the event.
+Event AnswerEvent(const std::array<Button, 4>& buttons, std::uint8_t mode, Event event) {
+  for (int i = 0; i < mode && event.kind != kEventCommand; ++i)
+    event = ButtonEvent(buttons[i], event);
+  return KeyAnswer(event, mode);
+}
+
+std::uint16_t WaitForAnswer(const std::array<Button, 4>& buttons, std::uint8_t mode) {
   for (;;) {
-    PollOperator();
-    for (int i = 0; i < mode && CurrentEvent.kind != kEventCommand; ++i) CheckButton(buttons[i]);
-    if (CurrentEvent.kind == kEventKey) {
-      if (CurrentEvent.code == host::kKeyEscape || CurrentEvent.code == host::kKeyEnter) {
-        CurrentEvent.code = CurrentEvent.code == host::kKeyEscape ? EscAnswer(mode) : kAnswerYes;
-        CurrentEvent.kind = kEventCommand;
-      } else {
-        CurrentEvent.code = 0;
-      }
-    }
-    if (CurrentEvent.kind == kEventCommand && IsAnswer(CurrentEvent.code)) return;
+    CurrentEvent = AnswerEvent(buttons, mode, PollOperator());
+    if (CurrentEvent.kind == kEventCommand && IsAnswer(CurrentEvent.code)) return CurrentEvent.code;
   }
 }
 
@@ -94,14 +105,14 @@ void MirrorAnswer(const Button& button) {
 
 }  // namespace
 
-void AskDecision(const base::String255& text, const base::String255& second_line,
-                 std::uint8_t mode) {
+std::uint16_t AskDecision(const base::String255& text, const base::String255& second_line,
+                          std::uint8_t mode) {
   if (mode < 2 || mode > 4) mode = 2;
   ShowDialogLines("Decyzja:", text, second_line);
   if (!DialogScreenReady()) {
     CurrentEvent.kind = kEventCommand;
     CurrentEvent.code = EscAnswer(mode);
-    return;
+    return CurrentEvent.code;
   }
   const DialogLayout layout = LayoutDialog(text, second_line, kMinimumWidth[mode - 2]);
   OpenDialogWindow(layout, " Decyzja: ", kBlue);
@@ -111,15 +122,16 @@ void AskDecision(const base::String255& text, const base::String255& second_line
   MakeButtons(layout, mode, buttons);
   for (int i = 0; i < mode; ++i) DrawButton(buttons[i]);
   host::session().Screenshot();
-  WaitForAnswer(buttons, mode);
+  const std::uint16_t answer = WaitForAnswer(buttons, mode);
   for (int i = 0; i < mode; ++i) {
-    if (buttons[i].command != CurrentEvent.code) continue;
+    if (buttons[i].command != answer) continue;
     PressButton(buttons[i]);  // the operator sees the choice
     host::session().PresentNow();
     MirrorAnswer(buttons[i]);
     break;
   }
   CloseWindow();
+  return answer;
 }
 
 }  // namespace ui

@@ -17,10 +17,10 @@ inline constexpr std::uint16_t kAnswerNo = 7;                 // "~Nie", Ctrl+N;
 inline constexpr std::uint16_t kAnswerAlwaysYes = 8;          // "~Zawsze Tak", Ctrl+Z, mode 4
 inline constexpr std::uint16_t kAnswerLeave = kLeaveCommand;  // "Opuść"; Esc in modes 3 and 4
 
-// Asks until an answer is chosen; the answer code (6 Tak, 7 Nie, 10 Opuść, 8 Zawsze Tak)
-// is left in CurrentEvent.code with CurrentEvent.kind a command. Modes 2, 3, 4; any
-// other mode is 2.
-void AskDecision(const base::String255& text, const base::String255& second_line,
-                 std::uint8_t mode);
+// Asks until an answer is chosen and gives back its code (6 Tak, 7 Nie, 10 Opuść, 8
+// Zawsze Tak), which is also left in CurrentEvent.code with CurrentEvent.kind a command.
+// Modes 2, 3, 4; any other mode is 2.
+std::uint16_t AskDecision(const base::String255& text, const base::String255& second_line,
+                          std::uint8_t mode);
 
 }  // namespace ui

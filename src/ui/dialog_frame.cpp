@@ -145,7 +145,7 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
   if (!second_line.empty()) show(second_line);
 }
 
-void PollOperator() {
+Event PollOperator() {
   runtime::IdleHook();
   ClearEvent();
   const bool stopped = host::OperatorStopRaised();
@@ -154,6 +154,7 @@ void PollOperator() {
     CurrentEvent.kind = kEventKey;
     CurrentEvent.code = host::kKeyEnter;
   }
+  return CurrentEvent;
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/short_string.h"
+#include "ui/input.h"
 
 namespace ui {
 
@@ -54,7 +55,8 @@ void ShowDialogLines(std::string_view title, const base::String255& text,
                      const base::String255& second_line);
 // One pass of a waiting loop: IdleHook, ClearEvent, a waiting poll. Once standard input
 // has ended for good, an empty poll becomes Enter, so that a run without an operator ends;
-// after the operator's stop every pass is Enter at once, nothing waits.
-void PollOperator();
+// after the operator's stop every pass is Enter at once, nothing waits. The event is
+// left in CurrentEvent and given back.
+Event PollOperator();
 
 }  // namespace ui

@@ -11,11 +11,21 @@
 namespace ui {
 
 float ProgressTotal = 0;
-std::uint8_t progressOpen = 0;
-std::uint8_t hasBar = 0;
-std::int32_t percentShown = 0;
-Rect barRect;
 Button AbortButton;
+
+namespace {
+
+ProgressState Shown;
+
+}  // namespace
+
+const ProgressState& ProgressShown() {
+  return Shown;
+}
+
+void ResetProgress() {
+  Shown = {};
+}
 
 namespace {
 
@@ -33,15 +43,17 @@ base::String255 PercentText(std::int32_t percent) {
 void DrawPercent(std::int32_t percent) {
   const base::String255 text = PercentText(percent);
   const int half_text = static_cast<std::int32_t>(host::video().TextWidth(text.view()) / 2.0);
-  const int x = barRect.x1 + static_cast<std::int32_t>((barRect.x2 - barRect.x1) / 2.0) - half_text;
-  DrawShadowText(static_cast<std::int16_t>(x), static_cast<std::int16_t>(barRect.y1 + 5), text);
+  const int x = Shown.barRect.x1 +
+                static_cast<std::int32_t>((Shown.barRect.x2 - Shown.barRect.x1) / 2.0) - half_text;
+  DrawShadowText(static_cast<std::int16_t>(x), static_cast<std::int16_t>(Shown.barRect.y1 + 5),
+                 text);
 }
 
 void DrawBar(const DialogLayout& cells, int bar_width) {
   const double cw = CellWidth, ch = CellHeight;
-  barRect = MakeRectWH(I16(cells.column * cw), I16(cells.row * ch + StepY * 2.5),
-                       static_cast<std::int16_t>(bar_width), kBarHeight);
-  SunkenPanel(barRect, kBlack, kBlack, kWhite);
+  Shown.barRect = MakeRectWH(I16(cells.column * cw), I16(cells.row * ch + StepY * 2.5),
+                             static_cast<std::int16_t>(bar_width), kBarHeight);
+  SunkenPanel(Shown.barRect, kBlack, kBlack, kWhite);
   DrawPercent(0);
 }
 
@@ -55,7 +67,7 @@ void DrawAbortButton(const DialogLayout& cells, const base::String255& label, bo
 
 // A line for the terminal mirror at every tenth reached.
 void MirrorPercent(std::int32_t percent) {
-  if (percent / 10 > percentShown / 10) host::session().Mirror(PercentText(percent));
+  if (percent / 10 > Shown.percentShown / 10) host::session().Mirror(PercentText(percent));
 }
 
 }  // namespace
@@ -78,16 +90,16 @@ void OpenProgress(const base::String255& text, const base::String255& button_lab
       static_cast<std::int16_t>(StepX + static_cast<std::int32_t>((width - text_width) / 2.0));
   DrawShadowText(text_x, StepY, text);
   FullScreenViewport();
-  hasBar = with_bar ? 1 : 0;
-  if (hasBar) DrawBar(cells, width - 2 * StepX);
+  Shown.hasBar = with_bar ? 1 : 0;
+  if (Shown.hasBar) DrawBar(cells, width - 2 * StepX);
   AbortButton = Button{};  // no button: nothing to hit
-  if (!button_label.empty()) DrawAbortButton(cells, button_label, hasBar);
-  percentShown = 0;
-  progressOpen = 1;
+  if (!button_label.empty()) DrawAbortButton(cells, button_label, Shown.hasBar);
+  Shown.percentShown = 0;
+  Shown.progressOpen = 1;
 }
 
 void UpdateProgress(float amount) {
-  if (progressOpen) host::session().Pump();  // long work shows itself, the window is served
+  if (Shown.progressOpen) host::session().Pump();  // long work shows itself, the window is served
   std::int32_t percent = 0;
   if (ProgressTotal > 0) {
     // Multiplied first, divided second; clamped before the conversion so that no
@@ -95,21 +107,23 @@ void UpdateProgress(float amount) {
     const double exact = 100.0 * amount / ProgressTotal;
     percent = exact > 100.0 ? 100 : exact >= 0.0 ? static_cast<std::int32_t>(exact) : 0;
   }
-  if (percent <= percentShown || !progressOpen || !hasBar) return;
-  const std::int32_t fill = static_cast<std::int32_t>((barRect.x2 - barRect.x1) * percent / 100.0);
-  const auto split = static_cast<std::int16_t>(barRect.x1 + fill);
-  FillBox(MakeRect(split, static_cast<std::int16_t>(barRect.y1 + 1),
-                   static_cast<std::int16_t>(barRect.x2 - 1),
-                   static_cast<std::int16_t>(barRect.y2 - 1)),
+  if (percent <= Shown.percentShown || !Shown.progressOpen || !Shown.hasBar) return;
+  const std::int32_t fill =
+      static_cast<std::int32_t>((Shown.barRect.x2 - Shown.barRect.x1) * percent / 100.0);
+  const auto split = static_cast<std::int16_t>(Shown.barRect.x1 + fill);
+  FillBox(MakeRect(split, static_cast<std::int16_t>(Shown.barRect.y1 + 1),
+                   static_cast<std::int16_t>(Shown.barRect.x2 - 1),
+                   static_cast<std::int16_t>(Shown.barRect.y2 - 1)),
           kBlack);
-  RaisedPanel(MakeRect(barRect.x1, barRect.y1, split, barRect.y2), kWindowSurface, kBlack, kWhite);
+  RaisedPanel(MakeRect(Shown.barRect.x1, Shown.barRect.y1, split, Shown.barRect.y2), kWindowSurface,
+              kBlack, kWhite);
   DrawPercent(percent);
   MirrorPercent(percent);
-  percentShown = percent;
+  Shown.percentShown = percent;
 }
 
 bool PollAbort() {
-  if (!progressOpen) return false;
+  if (!Shown.progressOpen) return false;
   PollEvent(PollMode::kBusy);
   const bool asked = (CurrentEvent.kind == kEventKey && CurrentEvent.code == host::kKeyEscape) ||
                      (CurrentEvent.kind == kEventMouseDown && AbortButton.visible &&
@@ -120,11 +134,11 @@ bool PollAbort() {
 }
 
 void CloseProgress() {
-  if (progressOpen) {
+  if (Shown.progressOpen) {
     host::session().PresentNow();  // the last state is seen
     CloseWindow();
   }
-  progressOpen = 0;
+  Shown.progressOpen = 0;
 }
 
 }  // namespace ui

@@ -13,10 +13,16 @@ namespace ui {
 // The progress state, one for the one progress window.
 // The amount that makes 100 %, in the unit that UpdateProgress is then given.
 extern float ProgressTotal;
-extern std::uint8_t progressOpen;  // the window is open
-extern std::uint8_t hasBar;        // opened with a bar
-extern std::int32_t percentShown;  // written on the bar last; 0 when the window opens
-extern Rect barRect;               // screen coordinates
+// What the window shows, kept from call to call; written by the routines below alone.
+struct ProgressState {
+  std::uint8_t progressOpen = 0;  // the window is open
+  std::uint8_t hasBar = 0;        // opened with a bar
+  std::int32_t percentShown = 0;  // written on the bar last; 0 when the window opens
+  Rect barRect;                   // screen coordinates
+};
+const ProgressState& ProgressShown();
+// Closed, as in a fresh process (ResetState).
+void ResetProgress();
 // The abort button (command 10); the batch redraws it at rest with ReleaseButton after
 // the operator declined to abort.
 extern Button AbortButton;

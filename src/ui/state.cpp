@@ -20,10 +20,7 @@ void ResetState() {
   WindowStack = {};
   windowDepth = 0;
   ProgressTotal = 0;
-  progressOpen = 0;
-  hasBar = 0;
-  percentShown = 0;
-  barRect = {};
+  ResetProgress();
   AbortButton = {};
 }
 

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,18 +165,27 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
       {"a short last block", 5000, {2048, 2048, 904, 0}},
       {"whole blocks", 4096, {2048, 2048, 0}},
       {"an odd size", 5001, {2048, 2048, 905, 0}},
+      // No frame in it: a file without audio, which gets no WAV.
       {"less than a frame", 60, {60, 0}},
       {"empty", 0, {0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     toy_.feeds.clear();
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
     const std::string mp2 = Mp2Bytes(row.size);
     fake_.dos().AddFile("C:\\MP2\\A.MP2", mp2);
     driver::RunBatch();
     EXPECT_EQ(toy_.feeds, row.feeds);
     const std::string wav = Bytes("C:\\WAV\\A.WAV");
     const std::size_t pcm = row.size - row.size % kFrame;
+    EXPECT_EQ(driver::ConvertedCount, pcm > 0 ? 1 : 0);
+    if (pcm == 0) {
+      EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+      EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+      continue;
+    }
     ASSERT_GE(wav.size(), 44 + pcm);
     EXPECT_EQ(At32(wav, 40), pcm);
     EXPECT_EQ(wav.substr(44, pcm), mp2.substr(0, pcm));
@@ -181,8 +193,34 @@ TEST_F(BatchTest, EveryWholeFrameReachesTheWavAndRefillsDeclareTheBytesRead) {
   }
 }
 
-// A library that never gives a frame must not hold up the batch: the file's WAV is
-// completed empty, its envelope made, and the next file converted.
+// A long junk or tag prefix: the library asks for input a hundred times before it finds
+// the first frame, more often than it may answer without being fed. Each refill starts
+// that count again, so the file is read through to its frames.
+TEST_F(BatchTest, ALongPrefixBeforeTheFirstFrameIsReadThroughRefillByRefill) {
+  constexpr std::size_t kPrefix = 100 * 2048;
+  const std::string frames = Mp2Bytes(10 * kFrame);
+  fake_.dos().AddFile("C:\\MP2\\A.MP2", std::string(kPrefix, '\x55') + frames);
+  std::size_t prefix_left = kPrefix;
+  loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+    const std::uint16_t answer = toy_.Answer(*loader_, a);
+    if (a.command != host::Code(host::DecoderCommand::kFindFrame) || prefix_left == 0)
+      return answer;
+    const std::size_t passed = std::min(prefix_left, toy_.held.size());
+    toy_.held.erase(0, passed);
+    prefix_left -= passed;
+    return toy_.Answer(*loader_, a);
+  };
+  driver::RunBatch();
+  EXPECT_EQ(prefix_left, 0u);
+  EXPECT_EQ(driver::ConvertedCount, 1);
+  const std::string wav = Bytes("C:\\WAV\\A.WAV");
+  ASSERT_GE(wav.size(), 44 + frames.size());
+  EXPECT_EQ(At32(wav, 40), frames.size());
+  EXPECT_EQ(wav.substr(44, frames.size()), frames);
+}
+
+// A library that never gives a frame must not hold up the batch: the file, which gave
+// no audio, is told, gets no WAV and is not counted, and the next file is converted.
 TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
   const struct {
     const char* name;
@@ -210,14 +248,16 @@ TEST_F(BatchTest, LibraryThatNeverReportsAFrameEndsThatFileOnly) {
       if (a.command == host::Code(host::DecoderCommand::kDecodeFrame)) *a.output_length = 0;
       return a.command == host::Code(host::DecoderCommand::kFindFrame) ? row.find : row.decode;
     };
+    fake_.console().log.clear();
     driver::RunBatch();
     EXPECT_LE(most_since_feed, 64 + 1);
-    const std::string a = Bytes("C:\\WAV\\A.WAV");
-    ASSERT_GE(a.size(), 44u);
-    EXPECT_EQ(At32(a, 40), 0u);
-    EXPECT_TRUE(Exists("C:\\WAV\\A.OBW"));
+    EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+    EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ErrorBoxes(fake_.console()),
+              (Boxes{{std::string(base::Mz("Nieprawidłowy format zbioru !")), "C:\\MP2\\A.MP2"}}));
     EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
-    EXPECT_EQ(driver::ConvertedCount, 2);
+    EXPECT_EQ(driver::ConvertedCount, 1);
   }
 }
 
@@ -360,6 +400,60 @@ TEST_F(BatchTest, FirstFailedWriteEndsTheDecoding) {
   EXPECT_EQ(driver::ConvertedCount, 0);
 }
 
+// A removal that fails (the failed WAV's, the failed OBW's, or the WAV's deletion asked
+// for by CzyKasowanieWAV) is shown in the error box with the file's name, after the
+// failure that called for it.
+TEST_F(BatchTest, ARemovalThatFailsIsShownWithTheFilesName) {
+  const std::uint32_t wav_size = 44 + 3000 + DefaultListSize();
+  const std::string refused = "Nie można skasować zbioru: Dostęp do zbioru zabroniony !";
+  const struct {
+    const char* name;
+    bool delete_wav;
+    std::optional<std::uint64_t> disk_free;
+    int failing_write;
+    std::vector<std::pair<std::string, std::string>> boxes;  // UTF-8 text, second line
+    int converted;
+  } rows[] = {
+      {"the failed WAV's",
+       false,
+       {},
+       3,
+       {{"Błąd podczas zapisu !", "C:\\WAV\\A.WAV"}, {refused, "C:\\WAV\\A.WAV"}},
+       0},
+      {"the failed OBW's",
+       false,
+       wav_size + 100,
+       0,
+       {{"Błąd w zapisie dysku !", "C:\\WAV\\A.OBW"}, {refused, "C:\\WAV\\A.OBW"}},
+       0},
+      {"the WAV's deletion", true, {}, 0, {{refused, "C:\\WAV\\A.WAV"}}, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeMachine fake;
+    const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
+    (void)screen;
+    ToyLibrary toy;
+    InstallToyLibrary(fake.machine(), toy);
+    fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
+    fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    fake.dos().AddDirectory("C:\\WAV");
+    fake.dos().disk_free = row.disk_free;
+    if (row.failing_write > 0)
+      fake.dos().FailCall(fakes::FakeDos::Call::kWrite, row.failing_write, 29);
+    fake.dos().FailCall(fakes::FakeDos::Call::kDelete, 1, host::kErrorAccessDenied);
+    driver::Settings = {"C:\\WAV", "C:\\MP2", row.delete_wav, false};
+
+    driver::RunBatch();
+
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& [text, second] : ErrorBoxes(fake.console()))
+      shown.emplace_back(base::MazoviaToUtf8(text), second);
+    EXPECT_EQ(shown, row.boxes);
+    EXPECT_EQ(driver::ConvertedCount, row.converted);
+  }
+}
+
 // A WAV this run could not make is someone else's: DeleteWav leaves it, and no tone sounds.
 TEST_F(BatchTest, DeleteWavSkipsAWavThatWasNotMade) {
   driver::Settings.DeleteWav = true;
@@ -447,6 +541,40 @@ TEST_F(BatchTest, WavHeaderTakesTheFormatTheLibraryDecoded) {
   EXPECT_EQ(At32(Bytes("C:\\WAV\\A.OBW"), 20), 441u);
 }
 
+// A format answer the WAV cannot carry is not taken: the header keeps the format of the
+// source's first frame (48 kHz stereo here), and so do the envelope's blocks.
+TEST_F(BatchTest, AFormatAnswerOutsideOneOrTwoChannelsOrWithoutARateIsNotTaken) {
+  const struct {
+    const char* name;
+    std::array<unsigned char, 4> format;
+    std::uint16_t length;
+  } rows[] = {
+      {"three channels", {0x44, 0xAC, 3, 0}, host::kDecoderFormatBytes},
+      {"no channel", {0x44, 0xAC, 0, 0}, host::kDecoderFormatBytes},
+      {"no rate", {0, 0, 1, 0}, host::kDecoderFormatBytes},
+      {"an answer cut short", {0x44, 0xAC, 1, 0}, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.dos().Delete("C:\\WAV\\A.WAV");
+    fake_.dos().Delete("C:\\WAV\\A.OBW");
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(1000));
+    loader_->answer = [&](const host::DecoderArguments& a) -> std::uint16_t {
+      if (a.command != host::Code(host::DecoderCommand::kFormat)) return toy_.Answer(*loader_, a);
+      std::memcpy(a.output, row.format.data(), row.format.size());
+      *a.output_length = row.length;
+      return 0;
+    };
+    driver::RunBatch();
+    const std::string wav = Bytes("C:\\WAV\\A.WAV");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav[22], 2);
+    EXPECT_EQ(At32(wav, 24), 48000u);
+    EXPECT_EQ(At32(wav, 28), 48000u * 4);
+    EXPECT_EQ(At32(Bytes("C:\\WAV\\A.OBW"), 20), 480u);
+  }
+}
+
 // A library that gives PCM without end cannot make the WAV hold more than the bytes fed
 // can decode to; the file ends there and the batch goes on.
 TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
@@ -493,6 +621,7 @@ TEST_F(BatchTest, RunawayLibraryIsBoundedByWhatItWasFed) {
 // One line for every file handled, in the order of the search, saying what became of it.
 TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
   const double kBytesPerSecond = 48000.0 * 4;  // what the toy's header says
+  const std::string unknown_format(base::Mz("Nieprawidłowy format zbioru"));
   const struct {
     const char* name;
     std::size_t mp2_bytes;
@@ -500,11 +629,14 @@ TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
     const char* status;
     double seconds;
     bool wav_left;
+    bool obw_left;
+    std::uint16_t code;
+    std::string message;
   } rows[] = {
-      {"converted", 1000, false, "converted", 1000 / kBytesPerSecond, true},
-      {"no frame in it", 60, false, "no-audio", 0, true},
+      {"converted", 1000, false, "converted", 1000 / kBytesPerSecond, true, true, 0, ""},
+      {"no frame in it", 60, false, "no-audio", 0, false, false, 215, unknown_format},
       {"WAV deleted once its envelope is made", 1000, true, "converted", 1000 / kBytesPerSecond,
-       false},
+       false, true, 0, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -517,10 +649,11 @@ TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
     EXPECT_EQ(line.source, "C:\\MP2\\A.MP2");
     EXPECT_EQ(line.status, row.status);
     EXPECT_EQ(line.wav, row.wav_left ? "C:\\WAV\\A.WAV" : "");
-    EXPECT_EQ(line.obw, "C:\\WAV\\A.OBW");
+    EXPECT_EQ(line.obw, row.obw_left ? "C:\\WAV\\A.OBW" : "");
+    EXPECT_EQ(Exists("C:\\WAV\\A.OBW"), row.obw_left);
     EXPECT_NEAR(line.seconds, row.seconds, 1e-9);
-    EXPECT_EQ(line.code, 0);
-    EXPECT_EQ(line.message, "");
+    EXPECT_EQ(line.code, row.code);
+    EXPECT_EQ(line.message, row.message);
     // The source's own length, by its bit rate, once a frame has been found.
     if (std::string_view(row.status) == "no-audio")
       EXPECT_LT(line.stream_seconds, 0);
@@ -530,6 +663,47 @@ TEST_F(BatchTest, ReportSaysWhatBecameOfEachFile) {
     fake_.dos().Delete("C:\\MP2\\A.MP2");
     fake_.dos().Delete("C:\\WAV\\A.WAV");
     fake_.dos().Delete("C:\\WAV\\A.OBW");
+  }
+}
+
+// A read of the source that fails (a failing disk) fails the file, at its first block
+// or in its middle: shown with its code's message and the source's name, no WAV or OBW
+// left, not counted, and the library is never told that the input has ended. The next
+// file converts.
+TEST_F(BatchTest, ReadErrorInASourceFailsThatFile) {
+  const struct {
+    const char* name;
+    int failing_read;  // the first two load the library and look at A's first frame
+    std::vector<std::uint16_t> feeds;
+  } rows[] = {
+      {"at the first block", 3, {1000, 0}},
+      {"in the middle", 5, {2048, 2048, 1000, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    toy_.feeds.clear();
+    report_->lines.clear();
+    fake_.console().log.clear();
+    fake_.dos().Delete("C:\\RADIO\\ORVABOOT.TXT");  // read at the start once it is there
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(9000));
+    fake_.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(1000));
+    fake_.dos().FailCall(fakes::FakeDos::Call::kRead, row.failing_read, 30);
+    driver::RunBatch();
+    EXPECT_EQ(toy_.feeds, row.feeds);
+    EXPECT_FALSE(Exists("C:\\WAV\\A.WAV"));
+    EXPECT_FALSE(Exists("C:\\WAV\\A.OBW"));
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ErrorBoxes(fake_.console()),
+              (Boxes{{std::string(base::Mz("Błąd podczas odczytu !")), "C:\\MP2\\A.MP2"}}));
+    EXPECT_EQ(driver::ConvertedCount, 1);
+    EXPECT_EQ(At32(Bytes("C:\\WAV\\B.WAV"), 40), 1000u);
+    ASSERT_EQ(report_->lines.size(), 2u);
+    EXPECT_EQ(report_->lines[0].status, "failed");
+    EXPECT_EQ(report_->lines[0].code, 161);
+    EXPECT_EQ(report_->lines[0].wav, "");
+    EXPECT_EQ(fake_.dos().OpenHandles(), 0);
+    fake_.dos().Delete("C:\\WAV\\B.WAV");
+    fake_.dos().Delete("C:\\WAV\\B.OBW");
   }
 }
 
@@ -690,6 +864,187 @@ TEST_F(BatchTest, OperatorsStopEndsTheFileAsAConfirmedAbortAndStartsNoOther) {
   }
 }
 
+// The toy "decodes" a file to its own bytes: a file of the frame header and 16-bit
+// stereo PCM gives that PCM (the header as its first sample frame). Stretches of a
+// 1 kHz sine, each at its level in dBFS.
+std::string SinePcmMp2(std::initializer_list<std::pair<double, double>> seconds_and_levels) {
+  std::string bytes = kHeader;
+  for (const auto& [seconds, level] : seconds_and_levels) {
+    const double amplitude = 32768.0 * std::pow(10.0, level / 20.0);
+    for (int i = 0; i < static_cast<int>(seconds * 48000); ++i) {
+      const auto sample = static_cast<std::int16_t>(
+          std::lround(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * i / 48000)));
+      for (int channel = 0; channel < 2; ++channel) {
+        bytes += static_cast<char>(sample & 0xFF);
+        bytes += static_cast<char>((sample >> 8) & 0xFF);
+      }
+    }
+  }
+  return bytes;
+}
+
+// With CzyPomiarGlosnosci=1 the PCM the WAV receives is measured as it goes: the report
+// and the file's closing mirror line say its loudness; a stopped file is measured over
+// what was decoded. Off, nothing is measured and the library is asked nothing more.
+TEST_F(BatchTest, LoudnessOfThePcmWrittenGoesToTheReportAndTheMirror) {
+  const std::size_t loud_frames = 5 * 48000 * 4 / kFrame;  // the first 5 s
+  const struct {
+    const char* name;
+    bool measure;
+    bool stop_after_loud_part;
+    const char* mirror;  // the closing line, empty: none
+    double lufs, lra;
+  } rows[] = {
+      {"whole file: 5 s at -20 dBFS, 5 s at -30", true, false, "", -22.6, -1},
+      {"stopped after the loud part", true, true,
+       "Głośność A.WAV: -20.0 LUFS, LRA 0.0 LU, szczyt -20.0 dBTP", -20.0, 0.0},
+      {"not asked for", false, false, "", 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::LowerOperatorStop();
+    fake_.console().log.clear();
+    report_->lines.clear();
+    loader_->calls.clear();
+    toy_.seen = 0;
+    std::size_t decoded = 0;
+    loader_->answer = [&](const host::DecoderArguments& a) {
+      if (a.command == host::Code(host::DecoderCommand::kDecodeFrame) && ++decoded == loud_frames &&
+          row.stop_after_loud_part)
+        host::RaiseOperatorStop();
+      return toy_.Answer(*loader_, a);
+    };
+    driver::Settings.MeasureLoudness = row.measure;
+    driver::Settings.SkipSummary = true;  // the file's lines are the last ones
+    fake_.dos().AddFile("C:\\MP2\\A.MP2", SinePcmMp2({{5, -20}, {5, -30}}));
+    driver::RunBatch();
+
+    ASSERT_EQ(report_->lines.size(), 1u);
+    const fakes::FakeFileReport::Line& line = report_->lines[0];
+    EXPECT_EQ(line.status, row.stop_after_loud_part ? "stopped" : "converted");
+    EXPECT_EQ(line.loudness_measured, row.measure);
+    const std::vector<std::string> shown = Mirrored(fake_.console());
+    const auto closing = std::find_if(shown.begin(), shown.end(), [](const std::string& text) {
+      return text.rfind(base::Mz("Głośność "), 0) == 0;
+    });
+    if (row.measure) {
+      EXPECT_NEAR(line.lufs, row.lufs, 0.1);
+      if (row.lra >= 0) {
+        EXPECT_NEAR(line.lra, row.lra, 0.1);
+      }
+      EXPECT_NEAR(line.true_peak, -20.0, 0.1);
+      ASSERT_NE(closing, shown.end());
+      EXPECT_EQ(closing + 1, shown.end()) << "the file's last line";
+      if (*row.mirror) {
+        EXPECT_EQ(*closing, base::Utf8ToMazovia(row.mirror));
+      }
+    } else {
+      EXPECT_EQ(closing, shown.end());
+    }
+    // The library is asked for the format it decoded once the decoding is over, and when
+    // measuring also at the first PCM.
+    EXPECT_EQ(std::count_if(loader_->calls.begin(), loader_->calls.end(),
+                            [](const host::DecoderArguments& call) {
+                              return call.command == host::Code(host::DecoderCommand::kFormat);
+                            }),
+              row.measure ? 2 : 1);
+    fake_.dos().Delete("C:\\MP2\\A.MP2");
+  }
+  host::LowerOperatorStop();
+}
+
+// With CzyOpisZrodla=1 the WAV's LIST INFO holds the description read for the source
+// (here a .DAT with every key, Polish letters included) instead of the default one;
+// with the key off it holds the default, byte for byte as ever.
+TEST_F(BatchTest, SourceDescriptionGoesIntoTheWavOnlyWhenAskedFor) {
+  using R = riff::DescriptionRecord;
+  struct Field {
+    const char* key;
+    const char* value;  // UTF-8 here, Mazovia in the .DAT
+    std::string_view (*get)(const R&);
+  };
+#define FIELD(key, value, member)                          \
+  {                                                        \
+    key, value, [](const R& r) { return r.member.view(); } \
+  }
+  const Field fields[] = {
+      FIELD("Tyt", "Poranek: zażółć gęślą jaźń", icmt),
+      FIELD("Pta", "Chór Łódzki", ipta),
+      FIELD("Wyk", "Ściana Źródeł", iwyk),
+      FIELD("Kom", "Ńandu Ćma", ikom),
+      FIELD("Aut", "Ąnna Ęwa Óla Żaneta", iaut),
+      FIELD("Pro", "Radio Wrocław", ipro),
+      FIELD("Wyd", "Wydawnictwo", iwyd),
+      FIELD("Rok", "2024", irok),
+      FIELD("Kod", "PR-001", ikod),
+      FIELD("Ktg", "MUZ", iktg),
+      FIELD("BPM", "120", ibpm),
+      FIELD("Zak", "1", izak),
+      FIELD("Tot", "00:01.000", itot),
+      FIELD("Int", "00:02.500", itin),
+      FIELD("Out", "00:03.000", itou),
+      FIELD("Mix", "00:04.000", itmx),
+      FIELD("NwP", "00:05.000", itnp),
+      FIELD("NwK", "00:06.000", itnk),
+      FIELD("LpP", "00:07.000", itlp),
+      FIELD("LpK", "00:08.000", itlk),
+      FIELD("FrP", "00:09.000", itfp),
+      FIELD("FrK", "00:10.000", itfk),
+      FIELD("CRD", "2024-03-01", icrd),
+      FIELD("ENG", "Inżynier dźwięku", ieng),
+      FIELD("SFT", "zarysek", isft),
+      FIELD("KEY", "audycja; poranek", ikey),
+  };
+#undef FIELD
+  std::string dat;
+  for (const Field& field : fields)
+    dat += std::string(field.key) + "=" + base::Utf8ToMazovia(field.value) + "\r\n";
+  fake_.dos().AddFile("C:\\MP2\\PORAN001.DAT", dat);
+  fake_.dos().AddFile("C:\\MP2\\PORAN001.MP2", Mp2Bytes(1000));
+  const auto wav_description = [&] {
+    riff::DescriptionRecord back;
+    riff::ReadInfoList("C:\\WAV\\PORAN001.WAV", back);
+    EXPECT_EQ(runtime::LastFileError, 0);
+    return back;
+  };
+
+  driver::RunBatch();
+  const std::string today_wav = Bytes("C:\\WAV\\PORAN001.WAV");
+  const std::string list = "LIST" + support::Le32(DefaultListSize() - 8) + "INFO";
+  EXPECT_EQ(today_wav.substr(today_wav.size() - DefaultListSize(), 12), list);
+  EXPECT_EQ(At32(today_wav, 4) + 8, today_wav.size());
+  riff::DescriptionRecord back = wav_description();
+  EXPECT_EQ(back.icmt, "Bez opisu");
+  EXPECT_EQ(back.icrd, "2024-03-15");
+  for (const Field& field : fields)
+    if (std::string_view(field.key) != "Tyt" && std::string_view(field.key) != "CRD") {
+      EXPECT_EQ(field.get(back), "") << field.key;
+    }
+
+  driver::Settings.KeepSourceDescription = true;
+  driver::RunBatch();
+  back = wav_description();
+  for (const Field& field : fields)
+    EXPECT_EQ(field.get(back), base::Utf8ToMazovia(field.value)) << field.key;
+  const std::string wav = Bytes("C:\\WAV\\PORAN001.WAV");
+  EXPECT_EQ(wav.substr(8, 36 + At32(today_wav, 40)), today_wav.substr(8, 36 + At32(today_wav, 40)))
+      << "the same format and PCM";
+  EXPECT_EQ(At32(wav, 4) + 8, wav.size());
+  EXPECT_NE(wav.find("Poranek: za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"), std::string::npos)
+      << "stored in Windows-1250";
+
+  // Without a creation date of its own the WAV gets the default's, today.
+  fake_.dos().AddFile("C:\\MP2\\PORAN001.DAT", "Tyt=Bez daty\r\n");
+  driver::RunBatch();
+  back = wav_description();
+  EXPECT_EQ(back.icmt, "Bez daty");
+  EXPECT_EQ(back.icrd, "2024-03-15");
+
+  driver::Settings.KeepSourceDescription = false;
+  driver::RunBatch();
+  EXPECT_EQ(Bytes("C:\\WAV\\PORAN001.WAV"), today_wav) << "off again: today's WAV";
+}
+
 TEST_F(BatchTest, TitleBlockIsDrawnAtItsRowsAndMirrored) {
   driver::Settings.DeleteWav = true;
   driver::RunBatch();
@@ -719,6 +1074,51 @@ TEST_F(BatchTest, TitleBlockIsDrawnAtItsRowsAndMirrored) {
   }
   for (int y = 136; y < 150; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_NE(screen_.video->Pixel(x, y), 15) << x << "," << y;
+}
+
+// The keys beyond the design each add a row under the deletion's, only when on; the
+// closing stars follow the last row.
+TEST_F(BatchTest, TitleBlockShowsTheKeysBeyondTheDesignOnlyWhenOn) {
+  const std::string description(base::Mz("Opis zbioru MP2 w WAV: TAK"));
+  const std::string loudness(base::Mz("Pomiar głośności R128: TAK"));
+  const std::string stars(46, '*');
+  const struct {
+    const char* name;
+    bool keep_description, measure_loudness;
+    std::vector<std::string> tail;  // the lines after the deletion's
+    int stars_y;
+  } rows[] = {
+      {"both off: the design's block", false, false, {stars}, 165},
+      {"the description", true, false, {description, stars}, 180},
+      {"the loudness", false, true, {loudness, stars}, 180},
+      {"both", true, true, {description, loudness, stars}, 195},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.console().log.clear();
+    screen_.video->SetFillStyle(1, 0);  // a black screen for each block
+    screen_.video->Bar(0, 0, 639, 479);
+    driver::Settings.KeepSourceDescription = row.keep_description;
+    driver::Settings.MeasureLoudness = row.measure_loudness;
+    driver::RunBatch();
+    std::vector<std::string> lines;
+    for (const std::string& entry : fake_.console().log)
+      if (entry.rfind("mirror: ", 0) == 0) lines.push_back(entry.substr(8));
+    ASSERT_GE(lines.size(), 8u + row.tail.size());
+    EXPECT_EQ(lines[7], std::string(base::Mz("Kasowanie zbiorów WAV: NIE")));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.begin() + 8 + row.tail.size()),
+              row.tail);
+    // The stars' row is drawn where the list ends, and nothing below it.
+    const auto white_in = [&](int from, int to) {
+      for (int y = from; y < to; ++y)
+        for (int x = 128; x < 640; ++x)
+          if (screen_.video->Pixel(x, y) == 15) return true;
+      return false;
+    };
+    EXPECT_TRUE(white_in(row.stars_y, row.stars_y + 8));
+    EXPECT_FALSE(white_in(row.stars_y + 10, 240));
+    EXPECT_FALSE(white_in(136, 150)) << "the row at 135 stays empty";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_machine.h"
+#include "host/dos.h"
 #include "runtime/file_layer.h"
 #include "support/big_file_dos.h"
 #include "support/bytes.h"
@@ -195,25 +196,47 @@ TEST_F(EnvelopeTest, HeaderWriteSeesOnlyItsOwnOpen) {
   EXPECT_EQ(runtime::IoResult(), 0);
 }
 
-// The computation tells its caller when the OBW could not be written whole.
+// The computation tells its caller when the OBW could not be written whole, and whether
+// the OBW is its own: what stands where it goes and cannot be made an OBW is not.
 TEST_F(EnvelopeTest, OutcomeIsTheFirstCodeThatKeptTheObwFromBeingWritten) {
   const struct {
     const char* name;
     std::optional<std::uint64_t> disk_free;  // after the WAV is in place
+    const char* in_the_way;                  // "read-only", "directory" at the OBW's name
+    bool wav;                                // the WAV is there
     std::uint16_t result;
+    bool created;
   } rows[] = {
-      {"room enough", {}, 0},
-      {"no room for the header", 100, runtime::kIoShortWrite},
-      {"no room for the peaks", 128 + 10, runtime::kIoShortWrite},
+      {"room enough", {}, "", true, 0, true},
+      {"no room for the header", 100, "", true, runtime::kIoShortWrite, true},
+      {"no room for the peaks", 128 + 10, "", true, runtime::kIoShortWrite, true},
+      {"a write-protected OBW", {}, "read-only", true, host::kErrorAccessDenied, false},
+      {"a directory of the OBW's name", {}, "directory", true, host::kErrorAccessDenied, false},
+      {"the WAV gone", {}, "", false, host::kErrorFileNotFound, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    fake_.dos().AddFile("C:\\A\\X.WAV", Wav(48000, 2, std::vector<std::int16_t>(48000 * 2, 300)));
-    fake_.dos().Delete("C:\\A\\X.OBW");
-    fake_.dos().disk_free = row.disk_free;
-    EXPECT_EQ(driver::ComputeEnvelope("C:\\A\\X.WAV", "C:\\A\\X.OBW", 48000, "X", "X"), row.result);
-    fake_.dos().disk_free.reset();
+    fakes::FakeMachine fake;
+    fake.dos().AddDirectory("C:\\A");
+    if (row.wav)
+      fake.dos().AddFile("C:\\A\\X.WAV", Wav(48000, 2, std::vector<std::int16_t>(48000 * 2, 300)));
+    const std::string in_the_way = row.in_the_way;
+    if (in_the_way == "read-only") {
+      fake.dos().AddFile("C:\\A\\X.OBW", "theirs");
+      fake.dos().SetReadOnly("C:\\A\\X.OBW");
+    } else if (in_the_way == "directory") {
+      fake.dos().AddDirectory("C:\\A\\X.OBW");
+    }
+    fake.dos().disk_free = row.disk_free;
+    const driver::EnvelopeResult result =
+        driver::ComputeEnvelope("C:\\A\\X.WAV", "C:\\A\\X.OBW", 48000, "X", "X");
+    EXPECT_EQ(result.code, row.result);
+    EXPECT_EQ(result.created, row.created);
+    fake.dos().disk_free.reset();
     EXPECT_EQ(runtime::IoResult(), 0);
+    if (in_the_way == "read-only") {
+      EXPECT_EQ(fake.dos().FileBytes("C:\\A\\X.OBW"), "theirs");
+    }
   }
 }
 
@@ -228,7 +251,7 @@ TEST(EnvelopeOfALargeWav, CountsFramesOfTheUnsignedDataLength) {
   const auto data = static_cast<std::uint32_t>(1920 + kHole + 1920);
   dos.AddFile("C:\\A\\BIG.WAV", Wav(48000, 2, std::vector<std::int16_t>(960 * 2, 512), "", data) +
                                     std::string(1920, '\x7F'));
-  ASSERT_EQ(driver::ComputeEnvelope("C:\\A\\BIG.WAV", "C:\\A\\BIG.OBW", 48000, "B", "B"), 0);
+  ASSERT_EQ(driver::ComputeEnvelope("C:\\A\\BIG.WAV", "C:\\A\\BIG.OBW", 48000, "B", "B").code, 0);
   const std::string obw = dos.FileBytes("C:\\A\\BIG.OBW").value_or("");
   ASSERT_EQ(obw.size(), 129u);
   EXPECT_EQ(At32(obw, 28), data / 4 / 480 + 1);  // past 2^31 bytes, counted right

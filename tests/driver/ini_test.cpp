@@ -156,13 +156,13 @@ TEST_F(CheckIniFileTest, ParameterOfFiveOrMoreCharactersNamesTheFile) {
     const char* used;
   };
   const Row rows[] = {
-      {"X.INI", "X.INI"},
-      {"A.I", "ORVAKONW.INI"},
-      {"", "ORVAKONW.INI"},
-      {"C:\\KONF\\INNY.INI", "C:\\KONF\\INNY.INI"},
+      {"X.INI", "X.INI"},       {"A.I", "ORVAKONW.INI"},
+      {"B.IN", "ORVAKONW.INI"},  // four characters: not a name, though such a file exists
+      {"", "ORVAKONW.INI"},     {"C:\\KONF\\INNY.INI", "C:\\KONF\\INNY.INI"},
   };
   fake.dos().AddFile("C:\\ORVAKONW.INI", "");  // not the converter's: refused if used
   fake.dos().AddFile("C:\\X.INI", IniText({"[Nazwa programu]", "Nazwa=ORVAKONWERTER"}));
+  fake.dos().AddFile("C:\\B.IN", IniText({"[Nazwa programu]", "Nazwa=ORVAKONWERTER"}));
   fake.dos().AddFile("C:\\KONF\\INNY.INI", IniText({"[Nazwa programu]", "Nazwa=ORVAKONWERTER"}));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.parameter);

@@ -18,6 +18,8 @@ struct Expected {
   const char* mp2;
   bool delete_wav;
   bool skip_summary;
+  bool keep_description = false;
+  bool measure_loudness = false;
 };
 
 class SettingsTest : public testing::Test {
@@ -41,6 +43,8 @@ class SettingsTest : public testing::Test {
     EXPECT_EQ(driver::Settings.Mp2Directory.view(), expected.mp2);
     EXPECT_EQ(driver::Settings.DeleteWav, expected.delete_wav);
     EXPECT_EQ(driver::Settings.SkipSummary, expected.skip_summary);
+    EXPECT_EQ(driver::Settings.KeepSourceDescription, expected.keep_description);
+    EXPECT_EQ(driver::Settings.MeasureLoudness, expected.measure_loudness);
     EXPECT_EQ(fake.dos().CurrentDirectory(), "C:\\RADIO");
   }
   fakes::FakeMachine fake;
@@ -93,6 +97,34 @@ TEST_F(SettingsTest, FlagsAreOnOnlyForTheNumberOne) {
     ReadWith({delete_line, skip_line});
     ExpectSettings({"C:\\RADIO", "C:\\RADIO", row.on, row.on});
   }
+}
+
+// The two keys beyond the design: each on only for 1 and only by its own line.
+TEST_F(SettingsTest, SourceDescriptionAndLoudnessKeys) {
+  struct Row {
+    const char* name;
+    std::initializer_list<std::string_view> lines;
+    bool keep_description;
+    bool measure_loudness;
+  };
+  const Row rows[] = {
+      {"neither line", {"CzyOpusc=1"}, false, false},
+      {"description only", {"CzyOpisZrodla=1"}, true, false},
+      {"loudness only, any letter case", {"czypomiarglosnosci = 1"}, false, true},
+      {"both", {"CzyOpisZrodla=1", "CzyPomiarGlosnosci=1"}, true, true},
+      {"TAK and 2 are off", {"CzyOpisZrodla=TAK", "CzyPomiarGlosnosci=2"}, false, false},
+      {"the later line wins", {"CzyOpisZrodla=1", "CzyOpisZrodla=0"}, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ReadWith(row.lines);
+    EXPECT_EQ(driver::Settings.KeepSourceDescription, row.keep_description);
+    EXPECT_EQ(driver::Settings.MeasureLoudness, row.measure_loudness);
+  }
+  driver::Settings.KeepSourceDescription = driver::Settings.MeasureLoudness = true;
+  fake.dos().Delete("C:\\RADIO\\ORVAKONW.INI");
+  driver::ReadSettings();  // no INI: every flag back to off
+  ExpectSettings({"C:\\RADIO", "C:\\RADIO", false, false});
 }
 
 TEST_F(SettingsTest, LaterKeyWinsAndOtherSectionsDoNotCount) {

@@ -149,18 +149,14 @@ TEST_F(BatchE2e, EveryFixtureConvertsSampleForSampleAsMpg123) {
     std::uint32_t rate;
     std::size_t pcm_bytes;
   } rows[] = {
-      {"ST48.MP2", 2, 48000, 125 * 4608},
-      {"JS44.MP2", 2, 44100, 115 * 4608},
-      {"MONO32.MP2", 1, 32000, 56 * 2304},
-      {"CRC48.MP2", 2, 48000, 84 * 4608},
-      {"LSF22.MP2", 2, 22050, 58 * 4608},
-      {"CUT.MP2", 2, 48000, 10 * 4608},  // cut in a frame
-      {"GARBAGE.MP2", 0, 0, 0},          // no frame at all
+      {"ST48.MP2", 2, 48000, 125 * 4608},  {"JS44.MP2", 2, 44100, 115 * 4608},
+      {"MONO32.MP2", 1, 32000, 56 * 2304}, {"CRC48.MP2", 2, 48000, 84 * 4608},
+      {"LSF22.MP2", 2, 22050, 58 * 4608},  {"CUT.MP2", 2, 48000, 10 * 4608},  // cut in a frame
   };
   for (const auto& row : rows) drive_.Fixture(row.name);
   const RunResult run = drive_.Run();
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    7"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    6"), std::string::npos) << run.output;
   for (const auto& row : rows) {
     const std::string base = fs::path(row.name).stem().string();
     ExpectConverted(row.name, base);
@@ -226,6 +222,29 @@ TEST_F(BatchE2e, RealWorldStreamsSayWhatTheyHoldAndAreDecodedWhole) {
     EXPECT_EQ(ReadFile(drive_.wav() / (base + ".OBW")),
               ReferenceObw(wav, drive_.wav().parent_path()));
   }
+}
+
+// A file without MPEG audio in it is told in the error box with its name, gets no WAV
+// and no OBW, and is not counted; the batch goes on.
+TEST_F(BatchE2e, FileWithoutMpegAudioIsToldAndGetsNoWav) {
+  const char* const silent[] = {"EMPTY.MP2", "TAGONLY.MP2", "TEXT.MP2", "GARBAGE.MP2"};
+  for (const char* name : silent) drive_.Fixture(name);
+  drive_.Fixture("CUT.MP2");
+  const RunResult run = drive_.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  for (const char* name : silent) {
+    SCOPED_TRACE(name);
+    const std::string base = fs::path(name).stem().string();
+    EXPECT_NE(run.output.find("Błąd: Nieprawidłowy format zbioru !\nC:\\RADIO\\MP2\\" +
+                              std::string(name) + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(drive_.wav() / (base + ".WAV")));
+    EXPECT_FALSE(fs::exists(drive_.wav() / (base + ".OBW")));
+  }
+  EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos) << run.output;
+  ExpectConverted("CUT.MP2", "CUT");
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_.wav()), fs::directory_iterator()), 2);
 }
 
 TEST_F(BatchE2e, NamesAreUpperCaseBaseNamesOfEightAtMost) {

@@ -3,6 +3,7 @@
 // Each fault is shown with the file's name, the file is not counted, the batch goes on,
 // and no WAV or OBW is left whose header disagrees with its bytes.
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "golden.h"
@@ -134,6 +135,46 @@ TEST_F(OutputFaults, EachFaultIsShownWithItsFileAndNotCounted) {
     TearDown();
     mounted_ = false;
     other_.clear();
+  }
+}
+
+// Something where an OBW goes that cannot be made an OBW (a FIFO, a write-protected
+// file, a directory): shown with the code that fits and the OBW's name, left as it was,
+// and the file is not counted; its WAV stays whole.
+TEST_F(OutputFaults, WhatStandsWhereAnObwGoesIsRefusedAndLeftAlone) {
+  fs::remove(drive_.root() / "radio" / "mp2" / "ST48.MP2");
+  drive_.File("radio/ORVAKONW.INI", Ini("C:\\WAV"));
+  for (const char* kind : {"FIFO", "write-protected file", "directory"}) {
+    SCOPED_TRACE(kind);
+    const std::string what = kind;
+    for (const auto& entry : fs::directory_iterator(wav())) fs::remove_all(entry.path());
+    const fs::path obw = wav() / "CUT.OBW";
+    if (what == "FIFO") {
+      ASSERT_EQ(mkfifo(obw.c_str(), 0644), 0);
+    } else if (what == "directory") {
+      fs::create_directory(obw);
+    } else {
+      drive_.File("wav/CUT.OBW", "someone's");
+      fs::permissions(obw, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    const e2e::RunResult run = Run(false);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Błąd: Dostęp do zbioru zabroniony !\nC:\\WAV\\CUT.OBW\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Nie można skasować"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    0"), std::string::npos)
+        << run.output;
+    const fs::file_type left = fs::symlink_status(obw).type();
+    EXPECT_EQ(left, what == "FIFO"        ? fs::file_type::fifo
+                    : what == "directory" ? fs::file_type::directory
+                                          : fs::file_type::regular);
+    if (left == fs::file_type::regular) {
+      EXPECT_EQ(e2e::ReadFile(obw), "someone's");
+    }
+    const std::string wav_bytes = e2e::ReadFile(wav() / "CUT.WAV");
+    ASSERT_GE(wav_bytes.size(), 44u);
+    EXPECT_EQ(At32(wav_bytes, 4), wav_bytes.size() - 8);
   }
 }
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using e2e::Drive;
 using e2e::RunResult;
 using e2e::TerminalSettings;
@@ -100,7 +101,8 @@ TEST(ErrorEnds, RunTimeFaultsAfterStartUpAreReportedWithTheirNumbers) {
     Drive drive;
     drive.CopyLibrary();
     drive.File("ORVAKONW.INI", kIni);
-    const RunResult run = drive.Run({.environment = {{"ZARYSEK_TEST_FAULT", row.fault}}});
+    const RunResult run = drive.Run(
+        {.environment = {{"ZARYSEK_TEST_FAULT", row.fault}}, .program = "zarysek_test_faults"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.output.find(std::string(row.report) + "\n\n" + kApology + "\n"),
               std::string::npos)
@@ -109,6 +111,24 @@ TEST(ErrorEnds, RunTimeFaultsAfterStartUpAreReportedWithTheirNumbers) {
     const std::vector<std::string> log = BootLog(drive);
     EXPECT_EQ(log.size(), 3u) << "the start-up lines only";
   }
+}
+
+// The program itself has no fault on request: with the test aid's variable set it runs
+// as ever, and converts.
+TEST(ErrorEnds, TheProgramItselfIgnoresTheTestFaultVariable) {
+  for (const char* fault : {"divide", "memory"}) {
+    SCOPED_TRACE(fault);
+    Drive drive;
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI", kIni);
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "A.MP2");
+    const RunResult run = drive.Run({.environment = {{"ZARYSEK_TEST_FAULT", fault}}});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output.find("Błąd numer"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(drive.root() / "A.OBW")) << run.output;
+  }
+  const std::string program = e2e::ReadFile(fs::path(ZARYSEK_BIN_DIR) / "zarysek");
+  EXPECT_EQ(program.find("ZARYSEK_TEST_FAULT"), std::string::npos) << "no trace of the aid";
 }
 
 }  // namespace

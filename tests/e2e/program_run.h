@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ struct RunOptions {
   bool terminal = false;                             // on a pseudo-terminal
   bool mirror = false;       // the screen's texts on standard error; off: the program's default
   bool error_apart = false;  // standard error in RunResult::error, not in output
+  std::uint64_t file_size_limit = 0;  // bytes a file may grow to (ulimit -f); 0: none
+  std::string program = "zarysek";    // the built program to run, in the build's bin
 };
 
 class Drive {
@@ -86,7 +89,7 @@ class Drive {
 
   // Starts the program; Finish waits for it. Run does both.
   pid_t Start(const RunOptions& options = {}) const {
-    std::string program = std::string(ZARYSEK_BIN_DIR) + "/zarysek";
+    std::string program = std::string(ZARYSEK_BIN_DIR) + "/" + options.program;
     const fs::path input = options.keys.empty() ? fs::path("/dev/null") : KeysFile();
     if (!options.keys.empty()) std::ofstream(input, std::ios::binary) << options.keys;
     // Nobody must reach every directory; the files keep their modes.
@@ -123,6 +126,10 @@ class Drive {
     if (options.as_nobody && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(124);
+    if (options.file_size_limit) {
+      const struct rlimit limit { options.file_size_limit, options.file_size_limit };
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+    }
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
@@ -163,6 +170,8 @@ class Drive {
   }
 
   RunResult Run(const RunOptions& options = {}) const { return Finish(Start(options)); }
+  // What a started program has written so far.
+  std::string OutputSoFar() const { return ReadFile(OutputFile()); }
 
  private:
   // Beside the tree, so that the program never sees them.

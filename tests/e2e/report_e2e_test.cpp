@@ -64,16 +64,20 @@ TEST_F(ReportTest, OneRowPerSourceWithHostPathsStatusAndCode) {
   EXPECT_EQ(header, host::kFileReportHeader);
   const std::string dir = radio().string() + "/";
   const std::string stem = odd.substr(0, odd.size() - 4);
+  // The loudness columns stay empty: CzyPomiarGlosnosci is off.
   const std::vector<Row> expected = {
-      {dir + "GARBAGE.MP2", dir + "GARBAGE.WAV", dir + "GARBAGE.OBW", "no-audio", "0.000", "", "0",
-       ""},
-      {dir + "NOREAD.MP2", "", "", "failed", "0.000", "", "5", "Dostęp do zbioru zabroniony"},
-      {dir + "ST48.MP2", dir + "ST48.WAV", dir + "ST48.OBW", "converted", "3.000", "3.000", "0",
-       ""},
-      {dir + odd, dir + stem + ".wav", dir + stem + ".obw", "converted", "2.016", "2.016", "0", ""},
+      {dir + "GARBAGE.MP2", "", "", "no-audio", "0.000", "", "215", "Nieprawidłowy format zbioru",
+       "", "", ""},
+      {dir + "NOREAD.MP2", "", "", "failed", "0.000", "", "5", "Dostęp do zbioru zabroniony", "",
+       "", ""},
+      {dir + "ST48.MP2", dir + "ST48.WAV", dir + "ST48.OBW", "converted", "3.000", "3.000", "0", "",
+       "", "", ""},
+      {dir + odd, dir + stem + ".wav", dir + stem + ".obw", "converted", "2.016", "2.016", "0", "",
+       "", "", ""},
   };
   EXPECT_EQ(rows, expected);
   EXPECT_FALSE(fs::exists(radio() / "NOREAD.WAV"));
+  EXPECT_FALSE(fs::exists(radio() / "GARBAGE.WAV"));
 }
 
 // Keys from standard input: Esc and Enter answer the abort question with "~Tak", unless

@@ -175,7 +175,7 @@ TEST(Startup, HelpAndVersionAnswerAndStartNothing) {
         "ZARYSEK_REPORT",
         "ZARYSEK_KEYS",
         "ZARYSEK_SCALE=whole|fill",
-        "Closing the window, Ctrl+C (SIGINT), SIGTERM and SIGHUP stop the whole run",
+        "Closing the window, Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGQUIT stop the\nwhole run",
         "F11, Alt+Enter",
         "Shift+F11",
         "zarysek(1)"}},

@@ -1,5 +1,6 @@
-// Stops from outside, headless: a signal in the middle of a long file on a terminal,
-// and output to a pipe that is closed at once.
+// Stops and changes from outside, headless: a signal in the middle of a long file on a
+// terminal, the file size limit, the WAV directory renamed or swapped in the middle of a
+// long file, and output to a pipe that is closed at once.
 #include <signal.h>
 
 #include <chrono>
@@ -51,7 +52,7 @@ const LongSource& Long() {
   return source;
 }
 
-// SIGINT, SIGTERM or SIGHUP while A of A and B is decoded on a terminal: A ends as a
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT while A of A and B is decoded on a terminal: A ends as a
 // confirmed abort ends it, B is never started, the terminal is as it was, and the
 // program ends normally (the closing dialog does not wait).
 TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
@@ -61,7 +62,7 @@ TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
   const struct {
     const char* name;
     int signal_number;
-  } rows[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  } rows[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Drive drive;
@@ -101,6 +102,99 @@ TEST(OutsideStops, ASignalEndsTheFileBeingDecodedAndTheRunNormally) {
     EXPECT_FALSE(fs::exists(drive.root() / "B.WAV"));
     EXPECT_FALSE(fs::exists(drive.root() / "B.OBW"));
   }
+}
+
+// The WAV directory renamed (mv wav wav.old; mkdir wav) or, reached through a symbolic
+// link, swapped for another, while A is decoded, and a user's A.WAV put where A's went:
+// the program reopens, completes and removes only the WAV it created, so the user's file
+// stays as it was, A is a failed file (shown, not counted), and B goes into the
+// directory as it is now.
+TEST(OutsideChanges, AWavDirectoryRenamedOrSwappedDuringTheRunIsNeverWrittenThrough) {
+  if (!Installed("sox") || !Installed("twolame")) GTEST_SKIP() << "sox or twolame missing";
+  ASSERT_TRUE(Long().made());
+  for (const bool swapped_link : {false, true}) {
+    SCOPED_TRACE(swapped_link ? "a symbolic link swapped, CzyKasowanieWAV=1" : "renamed");
+    Drive drive;
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI", kIni + "[Konwersje]\r\nKatZbMPG=C:\\MP2\r\nKatZbWAV=C:\\WAV\r\n" +
+                                   (swapped_link ? "CzyKasowanieWAV=1\r\n" : ""));
+    fs::create_directory(drive.root() / "MP2");
+    fs::copy_file(Long().path(), drive.root() / "MP2" / "A.MP2");
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "MP2" / "B.MP2");
+    const fs::path wav = drive.root() / "WAV";
+    if (swapped_link) {
+      fs::create_directory(drive.root() / "first");
+      fs::create_directory_symlink("first", wav);
+    } else {
+      fs::create_directory(wav);
+    }
+    const pid_t program = drive.Start({.mirror = true});
+    const auto decoding = [&] {
+      std::error_code missing;
+      const std::uintmax_t size = fs::file_size(wav / "A.WAV", missing);
+      return !missing && size > 44;
+    };
+    for (int tries = 0; tries < 20000 && !decoding(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(decoding());
+    const fs::path old = swapped_link ? drive.root() / "first" : drive.root() / "WAV.OLD";
+    if (swapped_link) {
+      fs::create_directory(drive.root() / "second");
+      fs::create_directory_symlink("second", drive.root() / "next");
+      fs::rename(drive.root() / "next", wav);  // the link replaced at once
+    } else {
+      fs::rename(wav, old);
+      fs::create_directory(wav);
+    }
+    drive.File("WAV/A.WAV", "the user's");
+    const e2e::RunResult run = e2e::FinishWithin(drive, program, 120);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(e2e::ReadFile(wav / "A.WAV"), "the user's");
+    EXPECT_FALSE(fs::exists(wav / "A.OBW"));
+    // The completion's reopen is refused, so its file is not open: "not found". Its
+    // removal is refused too, and said, since the WAV this run made is left elsewhere.
+    EXPECT_NE(run.output.find("Błąd: Nie odnaleziono zbioru !\nC:\\WAV\\A.WAV\n"
+                              "Błąd: Nie można skasować zbioru: Dostęp do zbioru zabroniony !\n"
+                              "C:\\WAV\\A.WAV\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Zamienionych zbiorow *.MP2 ->    1"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(old / "A.OBW"));
+    EXPECT_TRUE(fs::exists(wav / "B.OBW"));
+    EXPECT_EQ(fs::exists(wav / "B.WAV"), !swapped_link);
+  }
+}
+
+// A WAV that would pass the file size limit (ulimit -f) on a terminal: its write fails as
+// on a full disk, so A is a failed file (shown in the error box, nothing of it left), the
+// run goes on (the error box waits for the operator, whose stop ends it), the terminal is
+// put back and the run ends normally.
+TEST(OutsideStops, TheFileSizeLimitFailsTheWavAsAFullDiskWould) {
+  if (!Installed("script")) GTEST_SKIP() << "script missing";
+  Drive drive;
+  drive.CopyLibrary();
+  drive.File("ORVAKONW.INI", kIni);
+  const std::string one = e2e::ReadFile(fs::path(ZARYSEK_FIXTURES) / "ST48.MP2");
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += one;
+  drive.File("A.MP2", six);  // a WAV of about 1.1 MB
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "B.MP2");
+  const pid_t script = drive.Start({.terminal = true, .file_size_limit = 400 * 1024});
+  const auto shown = [&] { return drive.OutputSoFar().find("C:\\A.WAV") != std::string::npos; };
+  for (int tries = 0; tries < 20000 && !shown(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const pid_t program = e2e::ProgramUnder(script);
+  ASSERT_GT(program, 0) << "the program waiting in the error box: " << drive.OutputSoFar();
+  kill(program, SIGTERM);
+  const e2e::RunResult run = e2e::FinishWithin(drive, script, 60);
+  EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Błąd podczas zapisu"), std::string::npos) << run.output;
+  const std::vector<std::string> settings = e2e::TerminalSettings(run.output);
+  ASSERT_EQ(settings.size(), 2u) << run.output;
+  EXPECT_EQ(settings[0], settings[1]) << "the terminal put back";
+  EXPECT_FALSE(fs::exists(drive.root() / "A.WAV"));
+  EXPECT_FALSE(fs::exists(drive.root() / "A.OBW"));
 }
 
 // Output to a pipe closed after its first byte (zarysek 2>&1 | head -c1): what cannot be

@@ -644,4 +644,35 @@ TEST(WindowSession, TheWholeAndTheFillScalingAtFullHdAndAtAQuarterOfTheScreen) {
   }
 }
 
+// SDL2, and the sound and X libraries behind it, are loaded only when a window opens: a
+// headless run maps none of them (the dynamic loader's own account says which libraries
+// it loaded), a window run does.
+TEST(WindowSession, SdlIsLoadedOnlyWhenAWindowOpens) {
+  const auto loaded = [](const std::map<std::string, std::string>& environment) {
+    Drive drive;
+    drive.CopyLibrary();
+    drive.File("ORVAKONW.INI",
+               "[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\nCzyOpusc=1\r\n");
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "MONO32.MP2");
+    std::map<std::string, std::string> with = environment;
+    with["LD_DEBUG"] = "libs";
+    const e2e::RunResult run = drive.Run({.environment = with, .error_apart = true});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(fs::exists(drive.root() / "MONO32.OBW")) << "converted";
+    EXPECT_NE(run.error.find("calling init: /lib"), std::string::npos) << "no loader account";
+    return run.error;
+  };
+  const std::string headless = loaded({{"ZARYSEK_VIDEO", "headless"}});
+  for (const char* library : {"libSDL2", "libX11", "libasound", "libpulse", "libdbus"})
+    EXPECT_EQ(headless.find(library), std::string::npos) << library << " loaded headless";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer build: the system's X libraries leak at exit";
+#endif
+  if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+  XvfbSession x;
+  if (!x.running()) GTEST_SKIP() << "no Xvfb display could be started";
+  const std::string window = loaded({{"ZARYSEK_VIDEO", "window"}, {"DISPLAY", x.display()}});
+  EXPECT_NE(window.find("libSDL2-2.0.so.0"), std::string::npos) << "the window needs SDL2";
+}
+
 }  // namespace

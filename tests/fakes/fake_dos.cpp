@@ -107,14 +107,17 @@ FakeDos::Handle* FakeDos::FindHandle(int handle) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
+// Every failure waiting for this kind of call counts it; the first one whose turn it is
+// gives the code, and each one whose turn it is is used up.
 bool FakeDos::Injects(Call call, std::uint16_t& code) {
-  for (auto it = injected_.begin(); it != injected_.end(); ++it) {
-    if (it->call != call || --it->countdown > 0) continue;
-    code = it->code;
-    injected_.erase(it);
-    return true;
+  bool fails = false;
+  for (Injected& entry : injected_) {
+    if (entry.call != call || --entry.countdown > 0) continue;
+    if (!fails) code = entry.code;
+    fails = true;
   }
-  return false;
+  std::erase_if(injected_, [](const Injected& entry) { return entry.countdown <= 0; });
+  return fails;
 }
 
 void FakeDos::FailCall(Call call, int nth, std::uint16_t code) {

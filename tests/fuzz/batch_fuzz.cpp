@@ -1,7 +1,9 @@
 // The batch on a machine with a scripted decoder library: whatever the MP2 files hold
-// and whatever the library answers, the batch ends, counts every MP2 file, leaves only
-// well-formed WAV files holding the PCM the library gave (from its start), an envelope beside
-// each, and does the same on the in-memory DOS and the Linux DOS.
+// and whatever the library answers, the batch ends, leaves only well-formed WAV files
+// holding the PCM the library gave (from its start), an envelope beside each, counts
+// exactly the files that got them (a file the library gave no PCM for gets neither,
+// unless its decoding was aborted), and does the same on the in-memory DOS and the
+// Linux DOS.
 //
 // Input: a flag byte (bit 0 DeleteWav, 1 SkipSummary, 2 WAVs beside the MP2 files)
 // and the library's script, "@@@@" A.MP2, "@@@@" B.MP2 (none when empty), "@@@@"
@@ -81,14 +83,25 @@ std::uint16_t KeyOf(std::uint8_t byte) {
 }
 
 // Each MP2 file's WAV, unless deleted, is well-formed and holds the PCM the library gave
-// for it (from its start), and its envelope lies beside it.
+// for it (from its start), and its envelope lies beside it; a file without them is one
+// the library gave no PCM. `converted`: the files with an envelope.
 std::string CheckOutputs(const std::string& directory, const std::vector<std::string>& sources,
-                         const std::map<std::string, std::string>& given, bool deleted) {
+                         const std::map<std::string, std::string>& given, bool deleted,
+                         std::int16_t& converted) {
   std::string out;
+  converted = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string base = directory + "\\" + sources[i];
     const std::string wav = fuzz::FuzzMachine::Bytes(base + ".WAV");
-    Expect(!fuzz::FuzzMachine::Bytes(base + ".OBW").empty(), "no envelope for " + base);
+    const auto it = given.find(sources[i]);
+    const std::string pcm = it == given.end() ? "" : it->second;
+    if (fuzz::FuzzMachine::Bytes(base + ".OBW").empty()) {
+      Expect(pcm.empty(), "no envelope for " + base + ", which the library gave PCM");
+      Expect(wav.empty(), "a WAV without its envelope: " + base);
+      out += base + " none\n";
+      continue;
+    }
+    ++converted;
     if (deleted) {
       Expect(wav.empty(), "a WAV left although DeleteWav is on: " + base);
       continue;
@@ -96,8 +109,6 @@ std::string CheckOutputs(const std::string& directory, const std::vector<std::st
     const std::string problem = fuzz::WavProblem(wav);
     Expect(problem.empty(), "the batch left an ill-formed WAV " + base + ": " + problem);
     if (!problem.empty()) continue;
-    const auto it = given.find(sources[i]);
-    const std::string pcm = it == given.end() ? "" : it->second;
     const std::size_t length = static_cast<std::uint8_t>(wav[40]) |
                                static_cast<std::uint8_t>(wav[41]) << 8 |
                                static_cast<std::uint8_t>(wav[42]) << 16 |
@@ -145,13 +156,15 @@ ZARYSEK_FUZZ_TARGET(batch) {
 
         driver::RunBatch();
 
-        Expect(driver::ConvertedCount == mp2_files,
-               "the batch counted " + std::to_string(driver::ConvertedCount) + " of " +
-                   std::to_string(mp2_files) + " MP2 files");
         // The boot log holds the library's heap addresses, which differ from run to run.
         host::dos().Delete("C:\\RADIO\\ORVABOOT.TXT");
         std::string out = "count " + std::to_string(driver::ConvertedCount) + "\n";
-        out += CheckOutputs(wav_directory, sources, library.Given(), (flag & 1) != 0);
+        std::int16_t converted = 0;
+        out += CheckOutputs(wav_directory, sources, library.Given(), (flag & 1) != 0, converted);
+        Expect(driver::ConvertedCount == converted,
+               "the batch counted " + std::to_string(driver::ConvertedCount) + " of " +
+                   std::to_string(mp2_files) + " MP2 files, " + std::to_string(converted) +
+                   " with an envelope");
         for (const std::string& line : static_cast<fakes::FakeConsole&>(host::console()).log)
           out += line + "\n";
         return out;

@@ -1,6 +1,7 @@
 // MPEG frame headers of every MPEG kind (bare MP2 and MP3 streams, MPG with its WAV
 // head, numbered RIFF files) with a .DAT beside them: any bytes give rates, channels
-// and a bit rate the format has, alike on both DOS kinds.
+// and a bit rate the format has, alike on both DOS kinds; a stream in a RIFF WAVE
+// wrapper adds the description of its LIST INFO and bext chunk, alike too.
 //
 // Input: the file's bytes, "@@@@", the .DAT text, "@@@@", failures of the in-memory DOS
 // for one more run (FuzzMachine::InjectFailures).

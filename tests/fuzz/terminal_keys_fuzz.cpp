@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <string_view>
 
 #include "fuzz_target.h"
 #include "host/key_mapping.h"
@@ -22,6 +23,7 @@ const std::set<std::uint16_t>& KnownKeys() {
     for (char c = ' '; c < 0x7F; ++c)
       if (const std::uint16_t code = host::CharacterKeyCode(c)) out.insert(code);
     for (char c = 'A'; c <= 'Z'; ++c) out.insert(host::CtrlLetterKeyCode(c));
+    for (const char c : std::string_view("0123456789.*-+/\r")) out.insert(host::KeypadKeyCode(c));
     return out;
   }();
   return keys;

@@ -111,6 +111,19 @@ TEST(FakeDos, InjectedFailuresHitTheNthCallOnly) {
   EXPECT_EQ(dos.Open("C:\\OUT.BIN", host::Access::kRead, other), 0);
 }
 
+TEST(FakeDos, SeveralInjectedFailuresEachHitTheirOwnCall) {
+  FakeDos dos;
+  int handle = -1;
+  ASSERT_EQ(dos.Create("C:\\OUT.BIN", handle), 0);
+  dos.FailCall(FakeDos::Call::kSeek, 4, 5);
+  dos.FailCall(FakeDos::Call::kSeek, 5, 6);
+  dos.FailCall(FakeDos::Call::kSeek, 2, 7);
+  dos.FailCall(FakeDos::Call::kSeek, 2, 8);  // the same call: the one named first gives its code
+  std::vector<std::uint16_t> codes;
+  for (int call = 1; call <= 7; ++call) codes.push_back(dos.Seek(handle, 0));
+  EXPECT_EQ(codes, (std::vector<std::uint16_t>{0, 7, 0, 5, 6, 0, 0}));
+}
+
 TEST(FakeDos, FullDiskMakesWritesShortAndTruncateGivesSpaceBack) {
   FakeDos dos;
   dos.disk_free = 3;

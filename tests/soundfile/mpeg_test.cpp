@@ -109,6 +109,11 @@ TEST_F(MpegTest, FormatComesFromTheFirstRealFrame) {
       {"an ID3v2 tag with a footer", FileKind::kMp3, Id3v2(decoy, true) + stream, 48000, 1},
       {"a RIFF WAVE of MPEG audio", FileKind::kMp2,
        Riff(Chunk("fmt ", mpeg_format) + Chunk("fact", decoy) + Chunk("data", stream)), 48000, 1},
+      // The walk steps over the odd chunk's pad byte; missing it, it would find no "data"
+      // and take the decoy inside the chunk for the stream.
+      {"a RIFF WAVE of MPEG audio with an odd chunk before its data", FileKind::kMp2,
+       Riff(Chunk("fmt ", mpeg_format) + Chunk("fact", decoy + "x") + Chunk("data", stream)), 48000,
+       1},
       {"a RIFF WAVE of PCM is junk in front", FileKind::kMp2,
        Riff(Chunk("fmt ", FormatBody(48000, 1)) + Chunk("fact", decoy) + Chunk("data", stream)),
        32000, 2},
@@ -234,6 +239,101 @@ TEST_F(MpegTest, DescriptionComesFromTheDatFileBesideTheStream) {
   EXPECT_EQ(r.Title, "Piosenka");
   EXPECT_EQ(r.CueTimes[0], -1);
   EXPECT_EQ(r.CueTimes[1], 5250);
+}
+
+// A broadcast-wave extension chunk: its Description, Originator, OriginatorReference,
+// OriginationDate and OriginationTime, zero-filled to their sizes, then the rest of the
+// fixed part.
+std::string Bext(std::string_view description, std::string_view originator, std::string_view date,
+                 std::string_view time = "10:15:00") {
+  const auto fixed = [](std::string_view text, std::size_t size) {
+    std::string field(text.substr(0, size));
+    field.resize(size, '\0');
+    return field;
+  };
+  return Chunk("bext", fixed(description, 256) + fixed(originator, 32) + fixed("REF-7", 32) +
+                           fixed(date, 10) + fixed(time, 8) + std::string(602 - 338, '\0'));
+}
+
+// A stream in a RIFF WAVE wrapper brings the description it carries (bext, and LIST INFO
+// over it); the .DAT beside it wins field by field. Texts of the wrapper are Windows-1250.
+TEST_F(MpegTest, WrappedStreamAddsItsOwnDescriptionUnderTheDat) {
+  const std::string stream = Frames(Bytes({0xFF, 0xFD, 0xC4, 0xC0}), 3, 768);
+  const std::string mpeg_format = Le16(0x0050) + Le16(1) + Le32(48000) + Le32(32000) + Le16(768) +
+                                  Le16(0) + Le16(22) + std::string(22, '\0');
+  const auto wrapped = [&](const std::string& before_data, const std::string& after_data = "") {
+    return Riff(Chunk("fmt ", mpeg_format) + before_data + Chunk("data", stream) + after_data);
+  };
+  // The Windows-1250 letters a-ogonek (0xB9) and l-stroke (0xB3) come back in Mazovia.
+  const std::string bext = Bext("Audycja \xb9 poranna  ",
+                                "Studio Wroc\xb3"
+                                "aw",
+                                "2023:11:05");
+  const std::string info =
+      Chunk("LIST", "INFO" + Chunk("ICMT", "Z listy\0"s) + Chunk("ipta", "Zesp\xf3\xb3\0"s));
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* dat;  // empty: no .DAT
+    const char *title, *engineer, *date, *performers, *year;
+  } rows[] = {
+      {"bext alone: its title instead of \"Nie ma opisu\"", wrapped(bext), "",
+       "Audycja \x86 poranna",
+       "Studio Wroc\x92"
+       "aw",
+       "2023-11-05", "", ""},
+      {"LIST INFO over bext", wrapped(bext, info), "", "Z listy",
+       "Studio Wroc\x92"
+       "aw",
+       "2023-11-05", "Zesp\xa2\x92", ""},
+      {"the .DAT over both, field by field", wrapped(bext, info),
+       "Tyt=Z opisu\r\nRok=2024\r\nENG=Realizator\r\n", "Z opisu", "Realizator", "2023-11-05",
+       "Zesp\xa2\x92", "2024"},
+      {"a .DAT without a title leaves the wrapper's", wrapped(bext), "Rok=1999\r\n",
+       "Audycja \x86 poranna",
+       "Studio Wroc\x92"
+       "aw",
+       "2023-11-05", "", "1999"},
+      {"any separators of the date", wrapped(Bext("T", "O", "2023-11-05")), "", "T", "O",
+       "2023-11-05", "", ""},
+      {"a date that is no date is left out", wrapped(Bext("T", "O", "05.11.2023")), "", "T", "O",
+       "", "", ""},
+      {"a short bext gives what it holds", wrapped(Chunk("bext", "Tylko opis"s)), "", "Tylko opis",
+       "", "", "", ""},
+      {"no description in the wrapper", wrapped(""), "", "Nie ma opisu", "", "", "", ""},
+      {"a bare stream has only its .DAT", bext + stream, "", "Nie ma opisu", "", "", "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake.dos().Delete("C:\\SND\\W.DAT");
+    if (*row.dat) fake.dos().AddFile("C:\\SND\\W.DAT", row.dat);
+    const SoundFileRecord r = Read(FileKind::kMp2, "C:\\SND\\W.MP2", row.bytes, 1);
+    EXPECT_EQ(runtime::LastFileError, 0);
+    EXPECT_EQ(r.SampleRate, 48000);
+    EXPECT_EQ(r.Title, row.title);
+    const riff::DescriptionRecord& d = riff::CurrentDescription;
+    EXPECT_EQ(d.icmt, row.title);
+    EXPECT_EQ(d.ieng, row.engineer);
+    EXPECT_EQ(d.icrd, row.date);
+    EXPECT_EQ(d.ipta, row.performers);
+    EXPECT_EQ(d.irok, row.year);
+    EXPECT_EQ(d.isft, "") << "the originator's reference and the time have no field";
+  }
+}
+
+// The wrapper's description is only read: a write-protected source gives it as well.
+TEST_F(MpegTest, ReadOnlyWrappedStreamKeepsItsDescription) {
+  const std::string stream = Frames(Bytes({0xFF, 0xFD, 0xC4, 0xC0}), 3, 768);
+  const std::string format = Le16(0x0050) + Le16(1) + Le32(48000) + std::string(26, '\0');
+  fake.dos().AddFile(
+      "C:\\SND\\RO.MP2",
+      Riff(Chunk("fmt ", format) + Bext("Opis", "Ja", "2020-01-02") + Chunk("data", stream)));
+  fake.dos().SetReadOnly("C:\\SND\\RO.MP2");
+  SoundFileRecord record = Marked("C:\\SND\\RO.MP2");
+  soundfile::ReadSoundFile(record, 1);
+  EXPECT_EQ(record.Title, "Opis");
+  EXPECT_EQ(riff::CurrentDescription.ieng, "Ja");
+  EXPECT_EQ(riff::CurrentDescription.icrd, "2020-01-02");
 }
 
 TEST_F(MpegTest, MpsFileSplitsItsKeyAndReadsLikeTheSameMpgFile) {

@@ -37,8 +37,8 @@ MAY_USE = {
     "driver": {"decoder", "soundfile", "ui", "riff", "runtime", "base", "host"},
     "main.cpp": {"driver", "host", "host/linux"},  # it installs the Linux machine
     # zarysek-envelope: a Linux tool beside the program, on top of it; it reads its
-    # files and writes its picture itself.
-    "envelope_viewer": {"driver", "host", "host/emulation", "base"},
+    # files and writes its picture itself, in the program's font.
+    "envelope_viewer": {"driver", "ui", "host", "host/emulation", "base"},
     # zarysek-library: a Linux tool that runs the program; it sees the sources through
     # the host's Linux DOS.
     "library": {"host", "host/linux", "base"},

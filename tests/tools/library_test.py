@@ -69,7 +69,7 @@ def report_rows(path):
     check(lines[-1] == "", "the report %s ends with a whole line" % path)
     header = lines[0].split("\t")
     check(header == ["source", "wav", "obw", "status", "seconds", "stream_seconds", "code",
-                     "message"], "the report's header: %r" % header)
+                     "message", "lufs", "lra", "true_peak"], "the report's header: %r" % header)
     return [dict(zip(header, map(unescape, line.split("\t")))) for line in lines[1:-1]]
 
 
@@ -305,7 +305,7 @@ def test_faults(scratch):
                           mp2, wav], capture_output=True, env=dict(os.environ, TMPDIR=tmpdir))
     check(run.returncode == 1, "faults: exit status %d: %s" % (run.returncode, run.stderr))
     rows = {os.path.basename(r["source"]): r for r in report_rows(os.path.join(base, "report"))}
-    want = {b"GOOD.MP2": (b"converted", b"0"), b"GARBAGE.MP2": (b"no-audio", b"0"),
+    want = {b"GOOD.MP2": (b"converted", b"0"), b"GARBAGE.MP2": (b"no-audio", b"215"),
             b"NOREAD.MP2": (b"failed", b"5"), b"KEPT.MP2": (b"failed", b"5"),
             b"L.MP2": (b"failed", b"0")}
     for name, (status, code) in want.items():

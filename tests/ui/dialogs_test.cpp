@@ -259,7 +259,7 @@ TEST_F(DialogsTest, DecisionAnswers) {
     if (row.mouse == Mouse::kLeftBeside) Click(240, 266, 1);
     if (row.mouse == Mouse::kLeftOnLeave) Click(370, 266, 1);
     if (row.mouse == Mouse::kLeftOnAlways) Click(200, 266, 1);
-    ui::AskDecision(kAbortQuestion, "", row.mode);
+    EXPECT_EQ(ui::AskDecision(kAbortQuestion, "", row.mode), row.answer);
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventCommand);
     EXPECT_EQ(ui::CurrentEvent.code, row.answer);
     EXPECT_TRUE(screen_.keyboard->keys.empty()) << "the answer came too early";
@@ -390,7 +390,7 @@ TEST(DialogsWithoutScreen, WriteLinesAndTakeTheCautiousAnswer) {
   };
   for (const Row row : {Row{2, 7}, Row{3, 10}, Row{4, 10}}) {
     SCOPED_TRACE(row.mode);
-    ui::AskDecision(kAbortQuestion, "", row.mode);
+    EXPECT_EQ(ui::AskDecision(kAbortQuestion, "", row.mode), row.answer);
     EXPECT_EQ(ui::CurrentEvent.kind, ui::kEventCommand);
     EXPECT_EQ(ui::CurrentEvent.code, row.answer);
   }

@@ -75,7 +75,7 @@ TEST_F(PresentationTest, TheChosenButtonIsShownPressedBeforeTheDialogCloses) {
 TEST_F(PresentationTest, ProgressShowsItsLastStateAndServesTheWindowWithoutPolls) {
   ui::ProgressTotal = 1000;
   ui::OpenProgress("Konwersja zbioru A.WAV na A.OBW", "Przerwij", 1);
-  const ui::Rect bar = ui::barRect;
+  const ui::Rect bar = ui::ProgressShown().barRect;
   ui::CloseProgress();
   RecordingPresenter& window = Window({{bar.x2 - 3, bar.y1 + 3}});  // the bar's right end
   ui::OpenProgress("Konwersja zbioru A.WAV na A.OBW", "Przerwij", 1);

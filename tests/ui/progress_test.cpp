@@ -47,7 +47,7 @@ TEST_F(ProgressTest, LayoutByTextLength) {
     EXPECT_EQ(host::session().Pixel(c.x1 - 2, my), 7);
     EXPECT_EQ(host::session().Pixel(c.x1 - 4, my), 7);
     // The bar: black, framed sunken, the client surface beside it.
-    EXPECT_TRUE(SameRect(ui::barRect, row.bar));
+    EXPECT_TRUE(SameRect(ui::ProgressShown().barRect, row.bar));
     EXPECT_EQ(host::session().Pixel(row.bar.x1, row.bar.y1 + 9), 0);
     EXPECT_EQ(host::session().Pixel(row.bar.x2, row.bar.y1 + 9), 15);
     EXPECT_EQ(host::session().Pixel(row.bar.x1 + 3, row.bar.y2), 15);
@@ -77,12 +77,14 @@ TEST_F(ProgressTest, ZeroPercentIsWrittenOnTheBarAtOpening) {
 class BarRedraws : public ProgressTest {
  protected:
   void Mark() {
-    ui::FillBox(ui::MakeRect(ui::barRect.x2 - 2, ui::barRect.y1 + 2, ui::barRect.x2 - 2,
-                             ui::barRect.y1 + 2),
-                uitest::kBackdrop);
+    ui::FillBox(
+        ui::MakeRect(ui::ProgressShown().barRect.x2 - 2, ui::ProgressShown().barRect.y1 + 2,
+                     ui::ProgressShown().barRect.x2 - 2, ui::ProgressShown().barRect.y1 + 2),
+        uitest::kBackdrop);
   }
   bool Redrawn() {
-    return host::session().Pixel(ui::barRect.x2 - 2, ui::barRect.y1 + 2) != uitest::kBackdrop;
+    return host::session().Pixel(ui::ProgressShown().barRect.x2 - 2,
+                                 ui::ProgressShown().barRect.y1 + 2) != uitest::kBackdrop;
   }
 };
 
@@ -101,7 +103,7 @@ TEST_F(BarRedraws, OnlyWhenTheWholePercentageGrows) {
     Mark();
     ui::UpdateProgress(step.amount);
     EXPECT_EQ(Redrawn(), step.redrawn);
-    EXPECT_EQ(ui::percentShown, step.shown);
+    EXPECT_EQ(ui::ProgressShown().percentShown, step.shown);
     if (step.amount == 20) {
       // 2 % of 320 pixels: the done part 147..153 raised and light, then black.
       EXPECT_EQ(host::session().Pixel(147, 240), 15);
@@ -121,14 +123,14 @@ TEST_F(BarRedraws, NeverWithoutTotalBarOrWindow) {
   Mark();
   ui::UpdateProgress(5);
   EXPECT_FALSE(Redrawn());
-  EXPECT_EQ(ui::percentShown, 0);
+  EXPECT_EQ(ui::ProgressShown().percentShown, 0);
   ui::CloseProgress();
 
   ui::ProgressTotal = 10;
   const std::vector<int> before = Pixels();
   ui::UpdateProgress(5);  // no window
   ui::OpenProgress("k", kAbortLabel, 0);
-  EXPECT_EQ(ui::hasBar, 0);
+  EXPECT_EQ(ui::ProgressShown().hasBar, 0);
   ui::UpdateProgress(5);
   ui::CloseProgress();
   EXPECT_TRUE(Pixels() == before);
@@ -206,7 +208,7 @@ TEST_F(ProgressTest, ClosingGivesBackPixelsAndViewport) {
   ui::OpenProgress(std::string(80, 'k'), kAbortLabel, 1);
   ui::UpdateProgress(7);
   ui::CloseProgress();
-  EXPECT_EQ(ui::progressOpen, 0);
+  EXPECT_EQ(ui::ProgressShown().progressOpen, 0);
   EXPECT_TRUE(Pixels() == before);
   const host::Viewport viewport = video().GetViewport();
   EXPECT_EQ(viewport.x1, 5);

@@ -438,6 +438,11 @@ std::uint16_t LinuxDos::CreateHostFile(const std::string& path, int& fd, struct 
   return kErrorAccessDenied;
 }
 
+bool LinuxDos::LeadsToWhatWasCreated(const std::string& path, const struct stat& st) const {
+  const auto it = created_.find(path);
+  return it == created_.end() || it->second == std::pair{st.st_dev, st.st_ino};
+}
+
 std::uint16_t LinuxDos::Create(std::string_view name, int& handle) {
   FlushAll();
   for (const bool fresh : {false, true}) {
@@ -456,6 +461,7 @@ std::uint16_t LinuxDos::Create(std::string_view name, int& handle) {
     if (code) return code;
     where.table->Created(where.components.back(), where.dos);
     if (created) where.table->Synced();
+    created_[path] = {st.st_dev, st.st_ino};
     Attach(fd, Access::kReadWrite, st, handle);
     files_[handle].generation = ++Generation(files_[handle]);  // emptied
     return 0;
@@ -484,6 +490,8 @@ std::uint16_t LinuxDos::Open(std::string_view name, Access access, int& handle) 
     std::uint16_t refused = 0;
     if (fstat(fd, &st) != 0)
       refused = ErrnoToDos(errno);
+    else if (!LeadsToWhatWasCreated(path, st))
+      refused = kErrorAccessDenied;
     else if (S_ISREG(st.st_mode))
       refused = writes && ReadOnlyForRoot(st) ? kErrorAccessDenied : 0;
     else if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && access == Access::kWrite)
@@ -640,9 +648,11 @@ std::uint16_t LinuxDos::Delete(std::string_view name) {
       if (GoneFromPath(errno) && !fresh) continue;
       return ErrnoToDos(errno);
     }
-    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(path, st)))
+    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(path, st)) ||
+        !LeadsToWhatWasCreated(path, st))
       return kErrorAccessDenied;
     if (unlink(path.c_str()) != 0) return ErrnoToDos(errno);
+    created_.erase(path);
     if (DirectoryTable::Entry* entry = where.table->ByHost(where.components.back()))
       where.table->Deleted(*entry);
     where.table->Synced();

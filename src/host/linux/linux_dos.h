@@ -3,7 +3,8 @@
 // aliases that resolve back (one name table per directory, see directory_table.h).
 // A create never writes through a symbolic link nor into a file that has other names,
 // no open for writing follows a symbolic link, and only regular files are read, so that
-// no special file can stall a run.
+// no special file can stall a run. A path this run created a file under is opened and
+// deleted only while it still leads to that file (kErrorAccessDenied otherwise).
 // Handles keep a read-ahead / write-behind buffer so that the batch's small transfers
 // cost few system calls; positions, sizes and errors are those an unbuffered file would
 // give.
@@ -118,6 +119,8 @@ class LinuxDos : public Dos {
   Match Give(DirectoryTable::Entry& entry, Purpose purpose);
   std::string HostPathOf(char drive, const std::vector<std::string>& components) const;
   std::uint16_t CreateHostFile(const std::string& path, int& fd, struct stat& st, bool& created);
+  // False when the path is one this run created a file under and `st` is another file.
+  bool LeadsToWhatWasCreated(const std::string& path, const struct stat& st) const;
 
   struct OpenFile {
     int fd = -1;
@@ -158,6 +161,10 @@ class LinuxDos : public Dos {
   std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations_;
   std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;  // by host path
   std::unordered_map<std::string, Origin> origins_;  // by the alias's stem (up to its dot)
+  // The files this run created, by host path. An open or delete of such a path reaches
+  // only the very file created: after its directory was renamed or swapped (a symbolic
+  // link pointed elsewhere), another file under the same path is refused.
+  std::unordered_map<std::string, std::pair<dev_t, ino_t>> created_;
   bool ctrl_break_ = true;
   bool upper_memory_link_ = false;
 };

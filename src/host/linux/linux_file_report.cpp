@@ -46,6 +46,8 @@ class LinuxFileReport : public FileReport {
     text += "\t" + (line.stream_seconds < 0 ? std::string() : Seconds(line.stream_seconds));
     text += "\t" + std::to_string(line.code);
     text += "\t" + EscapeReportField(base::MazoviaToUtf8(line.message));
+    for (double figure : {line.lufs, line.lra, line.true_peak})
+      text += "\t" + (line.loudness_measured ? Tenths(figure) : std::string());
     Put(text + "\n");
   }
 
@@ -60,6 +62,13 @@ class LinuxFileReport : public FileReport {
   static std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+  }
+
+  // One decimal; minus infinity (the loudness of silence) as -inf.
+  static std::string Tenths(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
     return text;
   }
 

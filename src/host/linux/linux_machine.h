@@ -20,8 +20,9 @@ void AddLinuxDecoderLoader(Machine& machine);
 void AddLinuxFileReport(Machine& machine);
 
 // The process's outside stops (linux_run_time_errors.cpp, beside the other
-// signals): SIGINT, SIGTERM and SIGHUP raise the operator's stop; SIGPIPE is ignored, so
-// what cannot be written to a closed pipe is dropped instead of ending the run.
+// signals): SIGINT, SIGTERM, SIGHUP and SIGQUIT raise the operator's stop; SIGPIPE is
+// ignored, so what cannot be written to a closed pipe is dropped instead of ending the
+// run, and SIGXFSZ too, so that a write past the file size limit fails as on a full disk.
 void CatchOperatorStopSignals();
 
 // Builds the Linux machine (drive table, terminal, screen chosen by ZARYSEK_VIDEO ...,

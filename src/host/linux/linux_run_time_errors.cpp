@@ -3,8 +3,8 @@
 // it does nothing more than record the number and jump back to the guard, out of the
 // signal: the program's report (screen, sound, console, files) then runs on the
 // program's own stack. The end is _exit, so that no exit handler or destructor runs on
-// a broken program. The outside stops only raise the operator's stop: the
-// program ends the file it is converting and then ends normally.
+// a broken program. The outside stops (SIGINT, SIGTERM, SIGHUP, SIGQUIT) only raise the
+// operator's stop: the program ends the file it is converting and then ends normally.
 #include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
@@ -120,8 +120,12 @@ void CatchOperatorStopSignals() {
   // Restarted: a stop must not turn a file write that it interrupts into a failure.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    sigaction(signal_number, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (ulimit -f) fails its write, as on a full disk,
+  // instead of ending the process with a half-written WAV and a raw terminal.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace host

@@ -19,8 +19,8 @@ namespace {
 struct termios saved_termios;
 volatile std::sig_atomic_t raw_fd = -1;
 
-// SIGINT, SIGTERM and SIGHUP are the operator's stop, which ends the run normally.
-constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT are the operator's stop, which ends the run normally.
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 
 void RestoreAndReraise(int signal_number) {
   RestoreTerminal();

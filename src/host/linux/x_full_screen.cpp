@@ -68,8 +68,8 @@ int PropertyItems(const XWindowRef& window, Window of, const char* name, Atom ty
 }
 
 bool HasAtom(const XWindowRef& window, Window of, const char* property, const char* wanted) {
-  unsigned long atoms[256];
-  const int count = PropertyItems(window, of, property, XA_ATOM, atoms, 256);
+  unsigned long atoms[1024];  // window managers name a hundred or so
+  const int count = PropertyItems(window, of, property, XA_ATOM, atoms, 1024);
   const Atom atom = AtomNamed(window, wanted);
   for (int i = 0; i < count; ++i)
     if (atoms[i] == atom) return true;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,38 @@ TEST_F(ScreenshotTest, NoDirectoryNoFilesAndAFailedWriteLeavesNothing) {
   std::ofstream(dir + "/not.png") << "not a picture";
   int width = 0, height = 0;
   EXPECT_FALSE(host::ReadPng(dir + "/not.png", width, height, rgb));
+}
+
+// The picture goes in through a file of its own and replaces only a regular file: a
+// link at its name (or at the name a careless writer would take for its temporary file)
+// keeps its target as it was, and a FIFO stays a FIFO.
+TEST_F(ScreenshotTest, APictureReplacesARegularFileOnlyAndWritesThroughNoLink) {
+  std::vector<std::uint8_t> rgb(3 * 4, 7);
+  std::ofstream(dir + "/victim") << "kept";
+  fs::create_symlink(dir + "/victim", dir + "/link.png");
+  fs::create_symlink(dir + "/victim", dir + "/new.png.part");
+  ASSERT_EQ(mkfifo((dir + "/fifo.png").c_str(), 0644), 0);
+  std::ofstream(dir + "/old.png") << "an old picture";
+
+  std::string problem;
+  EXPECT_FALSE(host::WritePng(dir + "/link.png", 2, 2, rgb, &problem));
+  EXPECT_EQ(problem, "not a regular file but a symbolic link: it is left as it is");
+  EXPECT_FALSE(host::WritePng(dir + "/fifo.png", 2, 2, rgb, &problem));
+  EXPECT_EQ(problem, "not a regular file but a FIFO: it is left as it is");
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.png"));
+  EXPECT_TRUE(fs::is_fifo(dir + "/fifo.png"));
+  EXPECT_TRUE(host::WritePng(dir + "/new.png", 2, 2, rgb));
+  EXPECT_TRUE(host::WritePng(dir + "/old.png", 2, 2, rgb));
+  for (const char* name : {"/new.png", "/old.png"}) {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> read;
+    ASSERT_TRUE(host::ReadPng(dir + name, width, height, read)) << name;
+    EXPECT_EQ(read, rgb);
+  }
+  std::ifstream victim(dir + "/victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6)
+      << "nothing left beside the six names";
 }
 
 }  // namespace
