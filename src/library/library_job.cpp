@@ -123,6 +123,7 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   const std::vector<std::string> environment =
       RunEnvironment(run, sources, directory.wav_dir, JoinPath(unit_dir, "REPORT.TSV"));
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(plan.program.c_str()), nullptr};

@@ -14,8 +14,8 @@ namespace {
 
 // A run's own cost, in bytes of source: the start of a process and the reading of a
 // file's directory entries are worth about this much decoding.
-constexpr std::uint64_t kCostPerFile = 16 * 1024;
-constexpr std::uint64_t kCostPerRun = 256 * 1024;
+constexpr std::uint64_t kCostPerFile = std::uint64_t{16} * 1024;
+constexpr std::uint64_t kCostPerRun = std::uint64_t{256} * 1024;
 constexpr char kPlanHeader[] = "zarysek-library plan 1";
 
 // What the outputs of a source are called, letter case aside: its host name up to the
