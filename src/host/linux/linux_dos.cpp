@@ -553,16 +553,18 @@ std::uint16_t LinuxDos::Open(std::string_view name, Access access, int& handle) 
     if (fd < 0) return writes && errno == ELOOP ? kErrorAccessDenied : ErrnoToDos(errno);
     struct stat st {};
     std::uint16_t refused = 0;
-    if (fstat(fd, &st) != 0)
+    if (fstat(fd, &st) != 0) {
       refused = ErrnoToDos(errno);
-    else if (!LeadsToWhatWasCreated(path, st))
+    } else if (LeadsToWhatWasCreated(path, st)) {
+      if (S_ISREG(st.st_mode))
+        refused = writes && ReadOnlyForRoot(st) ? kErrorAccessDenied : 0;
+      else if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && access == Access::kWrite)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      else
+        refused = kErrorAccessDenied;
+    } else {
       refused = kErrorAccessDenied;
-    else if (S_ISREG(st.st_mode))
-      refused = writes && ReadOnlyForRoot(st) ? kErrorAccessDenied : 0;
-    else if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && access == Access::kWrite)
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    else
-      refused = kErrorAccessDenied;
+    }
     if (refused) {
       close(fd);
       return refused;
