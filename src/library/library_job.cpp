@@ -51,7 +51,7 @@ void MakeLinks(const Plan& plan, const Unit& unit, const std::string& in) {
   for (const std::string& name : own)
     if (symlink(JoinPath(directory.mp2_dir, name).c_str(), JoinPath(in, name).c_str()) != 0)
       ChildFails("cannot link " + name);
-  for (const std::string& name : AliasingNames(directory.mp2_dir))
+  for (const std::string& name : directory.aliasing)
     if (!own.count(name) && symlink("/dev/null", JoinPath(in, name).c_str()) != 0)
       ChildFails("cannot hold the place of " + name);
 }

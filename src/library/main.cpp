@@ -343,7 +343,7 @@ int MakePlan(const Options& options, library::Plan& plan) {
   if (plan.decoder_library.empty()) return TreeError("no decoder library (give it with -l)");
   plan.trees.delete_wav = options.delete_wav;
   plan.trees.force = options.force;
-  plan.directories = library::ScanTree(plan.trees);
+  plan.directories = library::ScanTree(plan.trees, options.jobs);
   for (library::Directory& directory : plan.directories) {
     bool todo = false;
     for (const library::Source& source : directory.sources) todo = todo || !source.up_to_date;
