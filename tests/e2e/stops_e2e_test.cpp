@@ -151,9 +151,9 @@ TEST(OutsideChanges, AWavDirectoryRenamedOrSwappedDuringTheRunIsNeverWrittenThro
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(e2e::ReadFile(wav / "A.WAV"), "the user's");
     EXPECT_FALSE(fs::exists(wav / "A.OBW"));
-    // The completion's reopen is refused, so its file is not open: "not found". Its
-    // removal is refused too, and said, since the WAV this run made is left elsewhere.
-    EXPECT_NE(run.output.find("Błąd: Nie odnaleziono zbioru !\nC:\\WAV\\A.WAV\n"
+    // The WAV opened again is refused; its removal is refused too, and said, since the WAV
+    // this run made is left elsewhere.
+    EXPECT_NE(run.output.find("Błąd: Dostęp do zbioru zabroniony !\nC:\\WAV\\A.WAV\n"
                               "Błąd: Nie można skasować zbioru: Dostęp do zbioru zabroniony !\n"
                               "C:\\WAV\\A.WAV\n"),
               std::string::npos)
