@@ -319,10 +319,13 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
   }
   if (named && named->present && !(purpose == Purpose::kCreate && IsAlias(*named)))
     return Give(*named, purpose);
-  if (DirectoryTable::Entry* entry = table.ByHost(component)) return {entry, entry->host, false};
-  if (DirectoryTable::Entry* entry = table.ByHostIgnoringCase(upper))
-    return {entry, entry->host, false};
-  return {nullptr, component, false};
+  // A file reached by its host name takes the DOS name it was reached by, which another
+  // file held only as long as the program had not been given it.
+  DirectoryTable::Entry* entry = table.ByHost(component);
+  if (!entry) entry = table.ByHostIgnoringCase(upper);
+  if (!entry) return {nullptr, component, false};
+  if (IsValid83(component) && table.Name(*entry, upper)) return Give(*entry, purpose);
+  return {entry, entry->host, false};
 }
 
 // The last component's lookup, with the names concerned asked of the host instead of
