@@ -51,7 +51,7 @@ void MakeLinks(const Plan& plan, const Unit& unit, const std::string& in) {
   for (const std::string& name : own)
     if (symlink(JoinPath(directory.mp2_dir, name).c_str(), JoinPath(in, name).c_str()) != 0)
       ChildFails("cannot link " + name);
-  for (const std::string& name : AliasingNames(directory.mp2_dir))
+  for (const std::string& name : directory.aliasing)
     if (!own.count(name) && symlink("/dev/null", JoinPath(in, name).c_str()) != 0)
       ChildFails("cannot hold the place of " + name);
 }
@@ -123,6 +123,7 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   const std::vector<std::string> environment =
       RunEnvironment(run, sources, directory.wav_dir, JoinPath(unit_dir, "REPORT.TSV"));
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(plan.program.c_str()), nullptr};

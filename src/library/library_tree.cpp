@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "base/little_endian.h"
 #include "host/dos_names.h"
@@ -93,6 +95,18 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
+std::vector<std::string> AliasingNames(const std::string& directory) {
+  const std::vector<std::string> names = ListNames(directory);
+  std::map<std::string, int> spelled;
+  for (const std::string& name : names) ++spelled[host::UpperAscii(name)];
+  std::vector<std::string> out;
+  for (const std::string& name : names)
+    if (!host::IsValid83(name) || name.find('~') != std::string::npos ||
+        spelled[host::UpperAscii(name)] > 1)
+      out.push_back(name);
+  return out;
+}
+
 // The sources of one directory through the program's own DOS, and their outputs.
 void ScanDirectory(Directory& directory, const TreeOptions& options) {
   host::DriveTable drives{{'C', "/"}, {kSourceDrive, directory.mp2_dir}};
@@ -144,15 +158,14 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
   }
 }
 
+// The directories of the tree, in byte order of their names, depth first.
 void Walk(const TreeOptions& options, const std::string& relative, std::vector<Directory>& out) {
   Directory directory;
   directory.relative = relative;
   directory.mp2_dir = relative.empty() ? options.mp2_tree : JoinPath(options.mp2_tree, relative);
   directory.wav_dir = relative.empty() ? options.wav_tree : JoinPath(options.wav_tree, relative);
-  ScanDirectory(directory, options);
-  if (!directory.sources.empty()) out.push_back(std::move(directory));
-  const std::string here =
-      relative.empty() ? options.mp2_tree : JoinPath(options.mp2_tree, relative);
+  const std::string here = directory.mp2_dir;
+  out.push_back(std::move(directory));
   for (const std::string& name : ListNames(here)) {
     struct stat st {};
     if (lstat(JoinPath(here, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
@@ -167,21 +180,25 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-std::vector<Directory> ScanTree(const TreeOptions& options) {
+std::vector<Directory> ScanTree(const TreeOptions& options, int threads) {
+  std::vector<Directory> all;
+  Walk(options, "", all);
+  // Directories are independent of each other: each is looked at by a DOS of its own.
+  std::atomic<std::size_t> next{0};
+  const auto scan = [&]() {
+    for (std::size_t i; (i = next++) < all.size();) {
+      ScanDirectory(all[i], options);
+      if (!all[i].sources.empty()) all[i].aliasing = AliasingNames(all[i].mp2_dir);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads && static_cast<std::size_t>(t) < all.size(); ++t)
+    helpers.emplace_back(scan);
+  scan();
+  for (std::thread& helper : helpers) helper.join();
   std::vector<Directory> out;
-  Walk(options, "", out);
-  return out;
-}
-
-std::vector<std::string> AliasingNames(const std::string& directory) {
-  const std::vector<std::string> names = ListNames(directory);
-  std::map<std::string, int> spelled;
-  for (const std::string& name : names) ++spelled[host::UpperAscii(name)];
-  std::vector<std::string> out;
-  for (const std::string& name : names)
-    if (!host::IsValid83(name) || name.find('~') != std::string::npos ||
-        spelled[host::UpperAscii(name)] > 1)
-      out.push_back(name);
+  for (Directory& directory : all)
+    if (!directory.sources.empty()) out.push_back(std::move(directory));
   return out;
 }
 

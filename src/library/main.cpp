@@ -238,11 +238,12 @@ class Progress {
     }
     char left[32] = "?";
     if (bytes > 0) {
-      const auto seconds = static_cast<long>(elapsed * static_cast<double>(bytes_ - bytes) / bytes);
+      const auto seconds = static_cast<long>(elapsed * static_cast<double>(bytes_ - bytes) /
+                                             static_cast<double>(bytes));
       std::snprintf(left, sizeof left, "%ld:%02ld", seconds / 60, seconds % 60);
     }
     std::fprintf(stderr, "\r\x1b[Kzarysek-library: %zu/%zu files, %.1f/%.1f MB, %s left", files,
-                 files_, bytes / 1e6, bytes_ / 1e6, left);
+                 files_, static_cast<double>(bytes) / 1e6, static_cast<double>(bytes_) / 1e6, left);
   }
   void Clear() {
     if (shown_) std::fputs("\r\x1b[K", stderr);
@@ -342,7 +343,7 @@ int MakePlan(const Options& options, library::Plan& plan) {
   if (plan.decoder_library.empty()) return TreeError("no decoder library (give it with -l)");
   plan.trees.delete_wav = options.delete_wav;
   plan.trees.force = options.force;
-  plan.directories = library::ScanTree(plan.trees);
+  plan.directories = library::ScanTree(plan.trees, options.jobs);
   for (library::Directory& directory : plan.directories) {
     bool todo = false;
     for (const library::Source& source : directory.sources) todo = todo || !source.up_to_date;

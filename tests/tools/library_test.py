@@ -254,6 +254,23 @@ def test_trees(scratch):
         check(tree_files(wav) == expected, "%s: after the touched source" % name)
 
 
+def test_in_place(scratch):
+    """WAV-TREE the MP2 tree itself, a directory shared among runs: the outputs of the
+    first runs come into it before the others start, and every name is still that of a
+    single run in place."""
+    ref, tree = os.path.join(scratch, "ref"), os.path.join(scratch, "tree")
+    for root in (ref, tree):
+        many_long_names(root)
+        put(os.path.join(root, "Archiwum", "audycja nr 000 z dnia.dat"), b"Opis\r\n")
+    single_runs(scratch, ref, ref)
+    run = tool("-j", "4", tree, tree)
+    check(run.returncode == 0, "in place: exit status %d: %s" % (run.returncode, run.stderr))
+    expected, got = tree_files(ref), tree_files(tree)
+    check(sorted(expected) == sorted(got) and all(expected[p] == got[p] for p in expected),
+          "in place: the tree differs from single runs in place: %s" %
+          sorted(p for p in set(expected) | set(got) if expected.get(p) != got.get(p))[:5])
+
+
 # ---- Faults --------------------------------------------------------------------------
 
 def test_faults(scratch):
@@ -264,23 +281,34 @@ def test_faults(scratch):
     put(os.path.join(mp2, "NOREAD.MP2"), JS44)
     os.chmod(os.path.join(mp2, "NOREAD.MP2"), 0)
     put(os.path.join(mp2, "KEPT.MP2"), MONO32)
+    # A directory of the WAV tree that is a link: not written through.
+    put(os.path.join(mp2, "Linked", "L.MP2"), ST48)
+    os.makedirs(os.path.join(base, "elsewhere"))
+    os.makedirs(wav)
+    os.symlink(os.path.join(base, "elsewhere"), os.path.join(wav, "Linked"))
     put(os.path.join(wav, "KEPT.WAV"), b"an older WAV, write-protected")
     os.utime(os.path.join(wav, "KEPT.WAV"), (1, 1))
     os.chmod(os.path.join(wav, "KEPT.WAV"), 0o444)
+    # Sticky, as /tmp is: a decoder library below a directory anyone may write is refused.
     for d in (base, mp2, wav):
-        os.chmod(d, 0o777)
+        os.chmod(d, 0o1777)
     # Nobody may not reach the build tree everywhere: copies of the binaries beside it.
     own = os.path.join(base, "bin")
     os.makedirs(own)
     for binary in (TOOL, PROGRAM, LIBRARY):
         shutil.copy(binary, own)
+    # A TMPDIR far longer than any DOS name.
+    tmpdir = os.path.join(base, "t" * 200, "u" * 200)
+    os.makedirs(tmpdir)
+    subprocess.run(["chmod", "-R", "777", os.path.join(base, "t" * 200)])
     run = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                           os.path.join(own, "zarysek-library"), "-r", os.path.join(base, "report"),
-                          mp2, wav], capture_output=True)
+                          mp2, wav], capture_output=True, env=dict(os.environ, TMPDIR=tmpdir))
     check(run.returncode == 1, "faults: exit status %d: %s" % (run.returncode, run.stderr))
     rows = {os.path.basename(r["source"]): r for r in report_rows(os.path.join(base, "report"))}
     want = {b"GOOD.MP2": (b"converted", b"0"), b"GARBAGE.MP2": (b"no-audio", b"215"),
-            b"NOREAD.MP2": (b"failed", b"5"), b"KEPT.MP2": (b"failed", b"5")}
+            b"NOREAD.MP2": (b"failed", b"5"), b"KEPT.MP2": (b"failed", b"5"),
+            b"L.MP2": (b"failed", b"0")}
     for name, (status, code) in want.items():
         row = rows.get(name, {})
         check((row.get("status"), row.get("code")) == (status, code),
@@ -288,7 +316,13 @@ def test_faults(scratch):
     check(rows.get(b"NOREAD.MP2", {}).get("wav") == b"", "faults: no WAV for an unreadable source")
     with open(os.path.join(wav, "KEPT.WAV"), "rb") as f:
         check(f.read() == b"an older WAV, write-protected", "faults: the older WAV is kept")
-    check(b"1 converted, 0 up to date, 3 not converted" in run.stderr, "faults: %r" % run.stderr)
+    check(b"1 converted, 0 up to date, 4 not converted" in run.stderr, "faults: %r" % run.stderr)
+    check(os.listdir(os.path.join(base, "elsewhere")) == [], "faults: written through a link")
+    check(os.listdir(tmpdir) == [], "faults: the temporary directory is left behind")
+    # A command line or a tree it cannot use.
+    for args in ([], [mp2], ["-j", "0", mp2, wav], ["-x", mp2, wav],
+                 [os.path.join(base, "missing"), wav], ["--job", os.path.join(base, "nowhere"), "1"]):
+        check(tool(*args).returncode == 2, "faults: exit status for %r" % args)
 
 
 def test_full_disk(scratch):
@@ -376,9 +410,10 @@ def test_plan_job_merge(scratch):
 
 def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
-    os.chmod(scratch, 0o777)
+    os.chmod(scratch, 0o1777)
     try:
-        for test in (test_trees, test_faults, test_full_disk, test_stop, test_plan_job_merge):
+        for test in (test_trees, test_in_place, test_faults, test_full_disk, test_stop,
+                     test_plan_job_merge):
             test(os.path.join(scratch, test.__name__))
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", scratch])
