@@ -157,6 +157,10 @@ std::uint16_t ErrnoToDos(int error, bool path_missing) {
   return kErrorGeneralFailure;
 }
 
+std::uint16_t ReadErrnoToDos(int error) {
+  return error == EIO ? kErrorReadFault : ErrnoToDos(error);
+}
+
 LinuxDos::LinuxDos(const DriveTable& drives, const std::string& host_directory,
                    std::vector<std::string> args)
     : args_(std::move(args)) {
@@ -605,7 +609,7 @@ std::uint16_t LinuxDos::ReadBuffered(OpenFile& file, char* out, std::uint32_t co
     const bool direct = remaining >= kBufferSize;
     const ssize_t n = direct ? ReadAll(file.fd, out + done, remaining, position)
                              : ReadAll(file.fd, file.buffer.get(), kBufferSize, position);
-    if (n < 0) return ErrnoToDos(errno);
+    if (n < 0) return ReadErrnoToDos(errno);
     if (direct) {
       done += static_cast<std::uint32_t>(n);
       file.position += static_cast<std::uint64_t>(n);
