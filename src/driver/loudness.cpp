@@ -21,23 +21,25 @@ namespace driver {
 
 namespace {
 
-// The meter's threads. The measurement runs beside the decoding, on two threads of its
-// own: one feeds libebur128's integrated loudness and loudness range, the other the true
-// peak (TruePeak). The decoding hands them blocks of PCM through a ring of a few blocks
-// (Pipe); when the ring is full, the decoding waits for the slower of them. They are
-// started for a file's first PCM and joined when its figures are asked for
-// (EndLoudness), when a new file begins, and at the program's exit; the run-time error
-// report ends the process at once, without joining.
+// The meter's threads. The measurement runs beside the decoding, on three threads of its
+// own: one feeds libebur128's integrated loudness, one its loudness range and one the
+// true peak (TruePeak); each of the library's states filters the signal itself, so that
+// apart they take about the time that one state for both would take on its own. The decoding hands
+// them blocks of PCM through a ring of a few blocks (Pipe); when the ring is full, the decoding
+// waits for the slower of them. They are started for a file's first PCM and joined when its figures
+// are asked for (EndLoudness), when a new file begins, and at the program's exit; the run-time
+// error report ends the process at once, without joining.
 //
 // The threads run nothing but the measurement: no program code that could reach the
 // fault guard (whose handler jumps back into the main thread) and no allocation. Every
 // signal is blocked on them, so that the operator's stop reaches the main thread; a
 // fault of their own ends the process as the system ends it.
 
-// Integrated loudness and loudness range (which bring the momentary and short-term
-// blocks along). The blocks are kept exactly, not in the library's histogram of 0.1 LU
-// steps.
-constexpr int kMode = EBUR128_MODE_I | EBUR128_MODE_LRA;
+// Integrated loudness (which brings the momentary blocks along) and loudness range (the
+// short-term blocks). The blocks are kept exactly, not in the library's histogram of
+// 0.1 LU steps.
+constexpr int kIntegratedMode = EBUR128_MODE_I;
+constexpr int kRangeMode = EBUR128_MODE_LRA;
 
 constexpr std::size_t kBlockFrames = 4800;  // 100 ms at 48 kHz
 constexpr std::size_t kRingBlocks = 8;
@@ -50,7 +52,7 @@ struct StateDeleter {
 // have measured it.
 class Pipe {
  public:
-  static constexpr int kReaders = 2;
+  static constexpr int kReaders = 3;
 
   void Open(std::size_t block_samples) {
     for (Block& block : blocks_) block.samples.assign(block_samples, 0);
@@ -117,7 +119,8 @@ struct Meter {
   bool wanted = false;
   std::uint16_t rate = 0;
   std::uint16_t channels = 0;
-  std::unique_ptr<ebur128_state, StateDeleter> state;
+  std::unique_ptr<ebur128_state, StateDeleter> integrated;
+  std::unique_ptr<ebur128_state, StateDeleter> range;
   TruePeak true_peak;
   bool running = false;
   bool refused = false;                 // the library would not measure this format
@@ -127,8 +130,7 @@ struct Meter {
   std::vector<short>* block = nullptr;  // the block being filled, from the pipe
   std::size_t block_frames = 0;
   Pipe pipe;
-  std::thread loudness;
-  std::thread peak;
+  std::array<std::thread, Pipe::kReaders> threads;
 
   // Every block written is measured before the threads end.
   void Join() {
@@ -137,8 +139,7 @@ struct Meter {
     block = nullptr;
     block_frames = 0;
     pipe.Close();
-    loudness.join();
-    peak.join();
+    for (std::thread& thread : threads) thread.join();
     running = false;
   }
   ~Meter() { Join(); }
@@ -151,7 +152,9 @@ void Measure(int reader) {
   std::size_t frames = 0;
   while (TheMeter.pipe.Next(reader, samples, frames)) {
     if (reader == 0)
-      ebur128_add_frames_short(TheMeter.state.get(), samples, frames);
+      ebur128_add_frames_short(TheMeter.integrated.get(), samples, frames);
+    else if (reader == 1)
+      ebur128_add_frames_short(TheMeter.range.get(), samples, frames);
     else
       TheMeter.true_peak.Add(samples, frames);
     TheMeter.pipe.Done(reader);
@@ -165,15 +168,17 @@ std::uint32_t FrameBytes() {
 bool Start() {
   if (TheMeter.running || TheMeter.refused) return TheMeter.running;
   if (TheMeter.rate > 0 && TheMeter.channels > 0) {
-    TheMeter.state.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kMode));
-    if (TheMeter.state && !TheMeter.true_peak.Start(TheMeter.rate, TheMeter.channels))
-      TheMeter.state.reset();
+    TheMeter.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
+    TheMeter.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
+    TheMeter.refused = !TheMeter.integrated || !TheMeter.range ||
+                       !TheMeter.true_peak.Start(TheMeter.rate, TheMeter.channels);
+  } else {
+    TheMeter.refused = true;
   }
-  TheMeter.refused = !TheMeter.state;
   if (TheMeter.refused) return false;
   TheMeter.pipe.Open(kBlockFrames * TheMeter.channels);
-  TheMeter.loudness = std::thread(Measure, 0);
-  TheMeter.peak = std::thread(Measure, 1);
+  for (int reader = 0; reader < Pipe::kReaders; ++reader)
+    TheMeter.threads[reader] = std::thread(Measure, reader);
   TheMeter.running = true;
   return true;
 }
@@ -209,7 +214,8 @@ void Reset() {
   TheMeter.wanted = false;
   TheMeter.rate = 0;
   TheMeter.channels = 0;
-  TheMeter.state.reset();
+  TheMeter.integrated.reset();
+  TheMeter.range.reset();
   TheMeter.refused = false;
   TheMeter.frames = 0;
   TheMeter.carry_bytes = 0;
@@ -256,10 +262,11 @@ void MeasurePcm(const std::uint8_t* pcm, std::uint32_t bytes) {
 LoudnessFigures EndLoudness() {
   TheMeter.Join();
   LoudnessFigures figures;
-  if (TheMeter.state && TheMeter.frames > 0) {
-    ebur128_state* state = TheMeter.state.get();
-    figures.measured = ebur128_loudness_global(state, &figures.integrated) == EBUR128_SUCCESS &&
-                       ebur128_loudness_range(state, &figures.range) == EBUR128_SUCCESS;
+  if (TheMeter.integrated && TheMeter.range && TheMeter.frames > 0) {
+    figures.measured =
+        ebur128_loudness_global(TheMeter.integrated.get(), &figures.integrated) ==
+            EBUR128_SUCCESS &&
+        ebur128_loudness_range(TheMeter.range.get(), &figures.range) == EBUR128_SUCCESS;
     figures.true_peak = Decibels(TheMeter.true_peak.Peak());
   }
   if (!figures.measured) figures = {};
