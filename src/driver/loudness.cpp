@@ -21,19 +21,26 @@ namespace driver {
 
 namespace {
 
-// The meter's threads. The measurement runs beside the decoding, on three threads of its
-// own: one feeds libebur128's integrated loudness, one its loudness range and one the
-// true peak (TruePeak); each of the library's states filters the signal itself, so that
-// apart they take about the time that one state for both would take on its own. The decoding hands
-// them blocks of PCM through a ring of a few blocks (Pipe); when the ring is full, the decoding
-// waits for the slower of them. They are started for a file's first PCM and joined when its figures
-// are asked for (EndLoudness), when a new file begins, and at the program's exit; the run-time
-// error report ends the process at once, without joining.
+// The meter's threads. The measurement runs beside the decoding, on threads of its own
+// that the decoding hands blocks of 100 ms of PCM through a ring (Pipe); when the ring is
+// full, the decoding waits for the slowest of them. One thread follows the true peak
+// (TruePeak) through every block. libebur128's integrated loudness and loudness range
+// filter every sample one after another and take longer than the decoding, so they are
+// measured in segments of 10 s, taken in turn by kLanes threads, each segment in states
+// of its own; the figures are the library's over all the segments' blocks (its
+// ..._multiple calls). A segment's states begin before it, early enough that the
+// filter has forgotten where they began (the library's filter state falls by a factor
+// of 1e-100 within a second) and on the grid of the library's blocks, and they keep only
+// the blocks that end within the segment: the same blocks, with the same values, as one
+// state over the whole file would have.
 //
-// The threads run nothing but the measurement: no program code that could reach the
-// fault guard (whose handler jumps back into the main thread) and no allocation. Every
-// signal is blocked on them, so that the operator's stop reaches the main thread; a
-// fault of their own ends the process as the system ends it.
+// The threads are started for a file's first PCM and joined when its figures are asked
+// for (EndLoudness), when a new file begins, and at the program's exit; the run-time
+// error report ends the process at once, without joining. They run nothing but the
+// measurement: no program code that could reach the fault guard (whose handler jumps
+// back into the main thread). Every signal is blocked on them, so that the operator's
+// stop reaches the main thread; a fault of their own ends the process as the system
+// ends it.
 
 // Integrated loudness (which brings the momentary blocks along) and loudness range (the
 // short-term blocks). The blocks are kept exactly, not in the library's histogram of
@@ -41,29 +48,43 @@ namespace {
 constexpr int kIntegratedMode = EBUR128_MODE_I;
 constexpr int kRangeMode = EBUR128_MODE_LRA;
 
-constexpr std::size_t kBlockFrames = 4800;  // 100 ms at 48 kHz
-constexpr std::size_t kRingBlocks = 8;
+constexpr std::size_t kLanes = 3;
+constexpr std::uint64_t kSegmentBlocks = 100;  // 10 s
+// Where a segment's states begin: its first momentary block (400 ms) reaches 300 ms
+// before it, its first short-term block (3 s, every second) 2 s; one second more for the
+// filter.
+constexpr std::uint64_t kIntegratedLeadBlocks = 13;
+constexpr std::uint64_t kRangeLeadBlocks = 30;
+// A segment is whole in the ring as long as the slowest thread needs it, and so are the
+// last two once the threads are done.
+constexpr std::uint64_t kRingBlocks = 256;
+// A finished segment keeps only its blocks: its filter and its window of samples become
+// those of one channel at the lowest rate the library takes, which leaves the blocks
+// alone and frees the rest.
+constexpr unsigned kFinishedRate = 16;
+
+constexpr int kPeakReader = 0;  // the readers of the pipe: the true peak, then the lanes
+constexpr int kReaders = 1 + static_cast<int>(kLanes);
 
 struct StateDeleter {
   void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
 };
+using State = std::unique_ptr<ebur128_state, StateDeleter>;
 
-// Blocks of samples from the decoding to the two threads; each block is kept until both
-// have measured it.
+// Blocks of samples from the decoding to the threads; each block is kept until every
+// reader that needs it has measured it.
 class Pipe {
  public:
-  static constexpr int kReaders = 3;
-
-  void Open(std::size_t block_samples) {
-    for (Block& block : blocks_) block.samples.assign(block_samples, 0);
+  void Open(std::size_t block_samples, const std::array<std::uint64_t, kReaders>& first) {
+    for (Block& block : blocks_) block.samples.resize(block_samples);
     written_ = 0;
-    read_.fill(0);
+    read_ = first;
     closed_ = false;
   }
   // The block to fill next, once the readers have left it.
   std::vector<short>& Free() {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return written_ - Slowest() < kRingBlocks; });
+    freed_.wait(lock, [this] { return written_ < Slowest() + kRingBlocks; });
     return blocks_[written_ % kRingBlocks].samples;
   }
   void Write(std::size_t frames) {
@@ -81,14 +102,20 @@ class Pipe {
     }
     filled_.notify_all();
   }
-  // The next block for a reader; false once the pipe is closed and read out.
+  // The reader needs no block before `block`.
+  void Seek(int reader, std::uint64_t block) {
+    {
+      std::lock_guard lock(mutex_);
+      read_[reader] = std::max(read_[reader], block);
+    }
+    freed_.notify_one();
+  }
+  // The reader's next block; false once the pipe is closed before it.
   bool Next(int reader, const short*& samples, std::size_t& frames) {
     std::unique_lock lock(mutex_);
     filled_.wait(lock, [&] { return read_[reader] < written_ || closed_; });
-    if (read_[reader] == written_) return false;
-    const Block& block = blocks_[read_[reader] % kRingBlocks];
-    samples = block.samples.data();
-    frames = block.frames;
+    if (read_[reader] >= written_) return false;
+    Stored(read_[reader], samples, frames);
     return true;
   }
   void Done(int reader) {
@@ -98,6 +125,12 @@ class Pipe {
     }
     freed_.notify_one();
   }
+  // Once every reader has ended: a block still in the ring.
+  bool Kept(std::uint64_t block, const short*& samples, std::size_t& frames) const {
+    if (block >= written_ || block + kRingBlocks < written_) return false;
+    Stored(block, samples, frames);
+    return true;
+  }
 
  private:
   struct Block {
@@ -105,6 +138,11 @@ class Pipe {
     std::size_t frames = 0;
   };
   std::uint64_t Slowest() const { return *std::min_element(read_.begin(), read_.end()); }
+  void Stored(std::uint64_t block, const short*& samples, std::size_t& frames) const {
+    const Block& stored = blocks_[block % kRingBlocks];
+    samples = stored.samples.data();
+    frames = stored.frames;
+  }
 
   std::array<Block, kRingBlocks> blocks_;
   std::mutex mutex_;
@@ -115,22 +153,32 @@ class Pipe {
   bool closed_ = false;
 };
 
+// One segment's states and the frames of its own (after its lead) they measured.
+struct Segment {
+  std::uint64_t index = 0;
+  State integrated;
+  State range;
+  std::uint64_t frames = 0;
+  bool settled = false;  // only its own blocks left
+};
+
 struct Meter {
   bool wanted = false;
   std::uint16_t rate = 0;
   std::uint16_t channels = 0;
-  std::unique_ptr<ebur128_state, StateDeleter> integrated;
-  std::unique_ptr<ebur128_state, StateDeleter> range;
+  std::uint64_t segment_blocks = kSegmentBlocks;
   TruePeak true_peak;
   bool running = false;
   bool refused = false;                 // the library would not measure this format
   std::uint64_t frames = 0;             // sample frames measured
   std::array<std::uint8_t, 4> carry{};  // the bytes of a sample frame cut between two calls
   std::uint32_t carry_bytes = 0;
+  std::size_t block_capacity = 0;       // the frames of a block: 100 ms
   std::vector<short>* block = nullptr;  // the block being filled, from the pipe
   std::size_t block_frames = 0;
   Pipe pipe;
-  std::array<std::thread, Pipe::kReaders> threads;
+  std::array<std::vector<Segment>, kLanes> segments;  // each lane's, in order
+  std::array<std::thread, kReaders> threads;
 
   // Every block written is measured before the threads end.
   void Join() {
@@ -146,18 +194,85 @@ struct Meter {
 };
 Meter TheMeter;
 
-void Measure(int reader) {
+std::uint64_t SegmentStart(std::uint64_t index) {
+  return index == 0 ? 0 : index * TheMeter.segment_blocks - kRangeLeadBlocks;
+}
+
+// Measures segment `index` (and `count` - 1 after it) from the blocks that `take(block,
+// samples, frames)` gives, `release()` after each; its states stay empty when there is
+// no block at all.
+template <typename Take, typename Release>
+Segment MeasureSegment(std::uint64_t index, std::uint64_t count, Take take, Release release) {
+  Segment segment;
+  segment.index = index;
+  const std::uint64_t first = index * TheMeter.segment_blocks;
+  for (std::uint64_t block = SegmentStart(index); block < first + count * TheMeter.segment_blocks;
+       ++block) {
+    const short* samples = nullptr;
+    std::size_t frames = 0;
+    if (!take(block, samples, frames)) break;
+    if (!segment.integrated) {
+      segment.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
+      segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
+    }
+    if (segment.integrated && segment.range) {
+      if (block + kIntegratedLeadBlocks >= first)
+        ebur128_add_frames_short(segment.integrated.get(), samples, frames);
+      ebur128_add_frames_short(segment.range.get(), samples, frames);
+    }
+    if (block >= first) segment.frames += frames;
+    release();
+  }
+  return segment;
+}
+
+// The blocks of the segment's lead leave its states (the integrated loudness keeps its
+// momentary blocks of the last `ms`, the range its short-term blocks, which the library
+// counts by three times that). At least a second of the segment's own is needed: the
+// library keeps no fewer blocks.
+void KeepOwnBlocks(Segment& segment) {
+  if (segment.settled || !segment.integrated || !segment.range) return;
+  segment.settled = true;
+  if (segment.index == 0) return;
+  const unsigned long ms = static_cast<unsigned long>(segment.frames * 1000 / TheMeter.rate);
+  ebur128_set_max_history(segment.integrated.get(), ms);
+  ebur128_set_max_history(segment.range.get(), 3 * ms);
+}
+
+void Release(Segment& segment) {
+  for (ebur128_state* state : {segment.integrated.get(), segment.range.get()})
+    if (state) ebur128_change_parameters(state, 1, kFinishedRate);
+}
+
+void MeasurePeak() {
   host::KeepSignalsOffThisThread();
   const short* samples = nullptr;
   std::size_t frames = 0;
-  while (TheMeter.pipe.Next(reader, samples, frames)) {
-    if (reader == 0)
-      ebur128_add_frames_short(TheMeter.integrated.get(), samples, frames);
-    else if (reader == 1)
-      ebur128_add_frames_short(TheMeter.range.get(), samples, frames);
-    else
-      TheMeter.true_peak.Add(samples, frames);
-    TheMeter.pipe.Done(reader);
+  while (TheMeter.pipe.Next(kPeakReader, samples, frames)) {
+    TheMeter.true_peak.Add(samples, frames);
+    TheMeter.pipe.Done(kPeakReader);
+  }
+}
+
+void MeasureLane(std::size_t lane) {
+  host::KeepSignalsOffThisThread();
+  const int reader = 1 + static_cast<int>(lane);
+  for (std::uint64_t index = lane;; index += kLanes) {
+    TheMeter.pipe.Seek(reader, SegmentStart(index));
+    Segment segment = MeasureSegment(
+        index, 1,
+        [reader](std::uint64_t, const short*& samples, std::size_t& frames) {
+          return TheMeter.pipe.Next(reader, samples, frames);
+        },
+        [reader] { TheMeter.pipe.Done(reader); });
+    if (!segment.integrated) return;
+    const bool whole = segment.frames == TheMeter.segment_blocks * TheMeter.block_capacity;
+    if (whole) {
+      KeepOwnBlocks(segment);
+      Release(segment);
+    }
+    TheMeter.segments[lane].push_back(std::move(segment));
+    if (!whole) return;
   }
 }
 
@@ -168,17 +283,23 @@ std::uint32_t FrameBytes() {
 bool Start() {
   if (TheMeter.running || TheMeter.refused) return TheMeter.running;
   if (TheMeter.rate > 0 && TheMeter.channels > 0) {
-    TheMeter.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
-    TheMeter.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
-    TheMeter.refused = !TheMeter.integrated || !TheMeter.range ||
-                       !TheMeter.true_peak.Start(TheMeter.rate, TheMeter.channels);
+    const State trial(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
+    TheMeter.refused = !trial || !TheMeter.true_peak.Start(TheMeter.rate, TheMeter.channels);
   } else {
     TheMeter.refused = true;
   }
   if (TheMeter.refused) return false;
-  TheMeter.pipe.Open(kBlockFrames * TheMeter.channels);
-  for (int reader = 0; reader < Pipe::kReaders; ++reader)
-    TheMeter.threads[reader] = std::thread(Measure, reader);
+  // The segments lie on the library's grid of 100 ms blocks only where a block is a
+  // whole number of frames; at any other rate one segment takes the whole file.
+  TheMeter.segment_blocks = TheMeter.rate % 10 == 0 ? kSegmentBlocks : std::uint64_t{1} << 40;
+  TheMeter.block_capacity = (TheMeter.rate + 5u) / 10u;
+  std::array<std::uint64_t, kReaders> first{};
+  for (std::size_t lane = 0; lane < kLanes; ++lane) first[1 + lane] = SegmentStart(lane);
+  TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, first);
+  for (auto& lane : TheMeter.segments) lane.clear();
+  TheMeter.threads[kPeakReader] = std::thread(MeasurePeak);
+  for (std::size_t lane = 0; lane < kLanes; ++lane)
+    TheMeter.threads[1 + lane] = std::thread(MeasureLane, lane);
   TheMeter.running = true;
   return true;
 }
@@ -186,23 +307,50 @@ bool Start() {
 // Whole sample frames into the blocks of the pipe.
 void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
   const std::size_t channels = TheMeter.channels;
+  const std::size_t capacity = TheMeter.block_capacity;
   std::size_t frames = bytes / FrameBytes();
   TheMeter.frames += frames;
   while (frames > 0) {
     if (!TheMeter.block) TheMeter.block = &TheMeter.pipe.Free();
-    const std::size_t take = std::min(frames, kBlockFrames - TheMeter.block_frames);
+    const std::size_t take = std::min(frames, capacity - TheMeter.block_frames);
     short* out = TheMeter.block->data() + TheMeter.block_frames * channels;
     for (std::size_t i = 0; i < take * channels; ++i)
       out[i] = static_cast<short>(base::GetLe16(pcm + 2 * i));
     pcm += take * FrameBytes();
     frames -= take;
     TheMeter.block_frames += take;
-    if (TheMeter.block_frames == kBlockFrames) {
-      TheMeter.pipe.Write(kBlockFrames);
+    if (TheMeter.block_frames == capacity) {
+      TheMeter.pipe.Write(capacity);
       TheMeter.block = nullptr;
       TheMeter.block_frames = 0;
     }
   }
+}
+
+// Every lane's segments in the order of the file. A last segment of less than a second
+// of its own is measured once more together with the one before (the library keeps no
+// fewer blocks than a second's), from the ring, here.
+std::vector<Segment> AllSegments() {
+  std::vector<Segment> all;
+  for (auto& lane : TheMeter.segments)
+    for (Segment& segment : lane) all.push_back(std::move(segment));
+  std::sort(all.begin(), all.end(),
+            [](const Segment& a, const Segment& b) { return a.index < b.index; });
+  if (all.empty() || all.back().index == 0) return all;
+  if (all.back().frames == 0) {
+    all.pop_back();  // nothing but its lead
+  } else if (all.back().frames < TheMeter.rate) {
+    const std::uint64_t index = all.back().index - 1;
+    all.pop_back();
+    all.back() = MeasureSegment(
+        index, 2,
+        [](std::uint64_t block, const short*& samples, std::size_t& frames) {
+          return TheMeter.pipe.Kept(block, samples, frames);
+        },
+        [] {});
+  }
+  if (!all.empty()) KeepOwnBlocks(all.back());
+  return all;
 }
 
 double Decibels(double factor) {
@@ -214,8 +362,7 @@ void Reset() {
   TheMeter.wanted = false;
   TheMeter.rate = 0;
   TheMeter.channels = 0;
-  TheMeter.integrated.reset();
-  TheMeter.range.reset();
+  for (auto& lane : TheMeter.segments) lane.clear();
   TheMeter.refused = false;
   TheMeter.frames = 0;
   TheMeter.carry_bytes = 0;
@@ -262,11 +409,20 @@ void MeasurePcm(const std::uint8_t* pcm, std::uint32_t bytes) {
 LoudnessFigures EndLoudness() {
   TheMeter.Join();
   LoudnessFigures figures;
-  if (TheMeter.integrated && TheMeter.range && TheMeter.frames > 0) {
-    figures.measured =
-        ebur128_loudness_global(TheMeter.integrated.get(), &figures.integrated) ==
-            EBUR128_SUCCESS &&
-        ebur128_loudness_range(TheMeter.range.get(), &figures.range) == EBUR128_SUCCESS;
+  if (TheMeter.frames > 0) {
+    std::vector<Segment> segments = AllSegments();
+    std::vector<ebur128_state*> integrated;
+    std::vector<ebur128_state*> range;
+    for (const Segment& segment : segments) {
+      if (!segment.integrated || !segment.range) continue;
+      integrated.push_back(segment.integrated.get());
+      range.push_back(segment.range.get());
+    }
+    figures.measured = !integrated.empty() && integrated.size() == segments.size() &&
+                       ebur128_loudness_global_multiple(integrated.data(), integrated.size(),
+                                                        &figures.integrated) == EBUR128_SUCCESS &&
+                       ebur128_loudness_range_multiple(range.data(), range.size(),
+                                                       &figures.range) == EBUR128_SUCCESS;
     figures.true_peak = Decibels(TheMeter.true_peak.Peak());
   }
   if (!figures.measured) figures = {};

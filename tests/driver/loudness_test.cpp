@@ -4,10 +4,12 @@
 // the +0.2/-0.4 dB that Tech 3341 allows for it there).
 #include "driver/loudness.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,59 @@ TEST(Loudness, FiguresHaveOneDecimal) {
   } rows[] = {{-23.04, "-23.0"}, {-22.96, "-23.0"}, {4.25, "4.2"},      {0.0, "0.0"},
               {-0.04, "-0.0"},   {12.0, "12.0"},    {-INFINITY, "-inf"}};
   for (const auto& row : rows) EXPECT_EQ(driver::LoudnessFigureText(row.value), row.text);
+}
+
+// The meter measures a long file in segments on several threads; its figures are those
+// of one libebur128 state over the whole file (but for the rounding of the sums), however
+// long the file and its last segment are: a second and more of its own, less (measured
+// again with the one before), a few frames, none.
+TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
+  const struct {
+    std::uint16_t rate, channels;
+    double seconds;
+  } rows[] = {
+      {48000, 2, 47.3}, {48000, 2, 40.0}, {48000, 2, 30.6},  {48000, 2, 20.02},
+      {48000, 1, 21.5}, {44100, 2, 33.0}, {22050, 1, 10.35}, {48000, 2, 9.0},
+  };
+  std::mt19937 random(128);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.rate << " Hz, " << row.channels << " channels, " << row.seconds << " s");
+    // Noise in steps of 0.7 s at levels from -40 to -10 dBFS, the right channel lower.
+    const auto frames = static_cast<std::size_t>(row.seconds * row.rate);
+    std::vector<short> samples(frames * row.channels);
+    std::vector<std::uint8_t> pcm;
+    double level = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+      if (i % (row.rate * 7 / 10) == 0)
+        level = std::pow(10.0, (-40 + 30 * (random() % 7) / 6.0) / 20);
+      for (std::uint16_t c = 0; c < row.channels; ++c) {
+        const double value = std::clamp(level * (1 - 0.3 * c) * normal(random), -1.0, 1.0);
+        const auto sample = static_cast<std::int16_t>(std::lround(32767 * value));
+        samples[i * row.channels + c] = sample;
+        pcm.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+        pcm.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
+      }
+    }
+    ebur128_state* whole = ebur128_init(row.channels, row.rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+    ebur128_add_frames_short(whole, samples.data(), frames);
+    double integrated = 0;
+    double range = 0;
+    ebur128_loudness_global(whole, &integrated);
+    ebur128_loudness_range(whole, &range);
+    ebur128_destroy(&whole);
+
+    driver::BeginLoudness(true, row.rate, row.channels);
+    for (std::size_t at = 0; at < pcm.size(); at += 4608)
+      driver::MeasurePcm(pcm.data() + at,
+                         static_cast<std::uint32_t>(std::min<std::size_t>(4608, pcm.size() - at)));
+    const driver::LoudnessFigures figures = driver::EndLoudness();
+    ASSERT_TRUE(figures.measured);
+    EXPECT_NEAR(figures.integrated, integrated, 1e-9);
+    EXPECT_NEAR(figures.range, range, 1e-9);
+    EXPECT_GT(range, 3.0) << "the levels must vary";
+  }
 }
 
 }  // namespace
