@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -23,16 +25,17 @@ namespace {
 
 // The meter's threads. The measurement runs beside the decoding, on threads of its own
 // that the decoding hands blocks of 100 ms of PCM through a ring (Pipe); when the ring is
-// full, the decoding waits for the slowest of them. One thread follows the true peak
-// (TruePeak) through every block. libebur128's integrated loudness and loudness range
-// filter every sample one after another and take longer than the decoding, so they are
-// measured in segments of 10 s, taken in turn by kLanes threads, each segment in states
-// of its own; the figures are the library's over all the segments' blocks (its
-// ..._multiple calls). A segment's states begin before it, early enough that the
-// filter has forgotten where they began (the library's filter state falls by a factor
-// of 1e-100 within a second) and on the grid of the library's blocks, and they keep only
-// the blocks that end within the segment: the same blocks, with the same values, as one
-// state over the whole file would have.
+// full, the decoding waits for the slowest of them. libebur128's integrated loudness and
+// loudness range filter every sample one after another and take longer than the
+// decoding, so they are measured in segments of 10 s, taken in turn by kLanes threads,
+// each segment in states of its own; the figures are the library's over all the
+// segments' blocks (its ..._multiple calls). Each thread also follows the true peak
+// (TruePeak) through its segments; the highest of theirs is the file's. A segment's states begin
+// before it, early enough that the filter has forgotten where they began (the library's filter
+// state falls by a factor of 1e-100 within a second) and on the grid of the library's blocks, and
+// they keep only the blocks that end within the segment: the same blocks, with the same values, as
+// one state over the whole file would have (the pooled sums may round differently, by 1e-14
+// LU).
 //
 // The threads are started for a file's first PCM and joined when its figures are asked
 // for (EndLoudness), when a new file begins, and at the program's exit; the run-time
@@ -48,23 +51,25 @@ namespace {
 constexpr int kIntegratedMode = EBUR128_MODE_I;
 constexpr int kRangeMode = EBUR128_MODE_LRA;
 
-constexpr std::size_t kLanes = 3;
+constexpr std::size_t kLanes = 6;
 constexpr std::uint64_t kSegmentBlocks = 100;  // 10 s
 // Where a segment's states begin: its first momentary block (400 ms) reaches 300 ms
 // before it, its first short-term block (3 s, every second) 2 s; one second more for the
 // filter.
 constexpr std::uint64_t kIntegratedLeadBlocks = 13;
 constexpr std::uint64_t kRangeLeadBlocks = 30;
-// A segment is whole in the ring as long as the slowest thread needs it, and so are the
-// last two once the threads are done.
-constexpr std::uint64_t kRingBlocks = 256;
-// A finished segment keeps only its blocks: its filter and its window of samples become
-// those of one channel at the lowest rate the library takes, which leaves the blocks
-// alone and frees the rest.
+// The ring holds a segment for every thread and its lead, so that the decoding can go
+// on while each measures one; and the last two segments once the threads are done.
+constexpr std::uint64_t kRingBlocks = 640;
+// A lane's next segment, its lead included, begins after its last one.
+static_assert((kLanes - 1) * kSegmentBlocks >= kRangeLeadBlocks);
+// A finished segment keeps only its blocks: its filter and its window of samples (3 s
+// of every channel) become those of one channel at 16 Hz, which leaves the blocks alone
+// and frees the rest. The measurement then needs about 35 MB whatever the file's length
+// (at 48 kHz stereo): the ring and the states the threads are filling.
 constexpr unsigned kFinishedRate = 16;
 
-constexpr int kPeakReader = 0;  // the readers of the pipe: the true peak, then the lanes
-constexpr int kReaders = 1 + static_cast<int>(kLanes);
+constexpr int kReaders = static_cast<int>(kLanes);  // the readers of the pipe
 
 struct StateDeleter {
   void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
@@ -88,19 +93,17 @@ class Pipe {
     return blocks_[written_ % kRingBlocks].samples;
   }
   void Write(std::size_t frames) {
-    {
-      std::lock_guard lock(mutex_);
-      blocks_[written_ % kRingBlocks].frames = frames;
-      ++written_;
-    }
-    filled_.notify_all();
+    std::lock_guard lock(mutex_);
+    blocks_[written_ % kRingBlocks].frames = frames;
+    ++written_;
+    // Only the reader waiting for this block wakes.
+    for (int reader = 0; reader < kReaders; ++reader)
+      if (read_[reader] == written_ - 1) filled_[reader].notify_one();
   }
   void Close() {
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    filled_.notify_all();
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (std::condition_variable& filled : filled_) filled.notify_one();
   }
   // The reader needs no block before `block`.
   void Seek(int reader, std::uint64_t block) {
@@ -113,7 +116,7 @@ class Pipe {
   // The reader's next block; false once the pipe is closed before it.
   bool Next(int reader, const short*& samples, std::size_t& frames) {
     std::unique_lock lock(mutex_);
-    filled_.wait(lock, [&] { return read_[reader] < written_ || closed_; });
+    filled_[reader].wait(lock, [&] { return read_[reader] < written_ || closed_; });
     if (read_[reader] >= written_) return false;
     Stored(read_[reader], samples, frames);
     return true;
@@ -146,7 +149,7 @@ class Pipe {
 
   std::array<Block, kRingBlocks> blocks_;
   std::mutex mutex_;
-  std::condition_variable filled_;
+  std::array<std::condition_variable, kReaders> filled_;
   std::condition_variable freed_;
   std::uint64_t written_ = 0;
   std::array<std::uint64_t, kReaders> read_{};
@@ -167,7 +170,7 @@ struct Meter {
   std::uint16_t rate = 0;
   std::uint16_t channels = 0;
   std::uint64_t segment_blocks = kSegmentBlocks;
-  TruePeak true_peak;
+  std::array<TruePeak, kLanes> true_peaks;
   bool running = false;
   bool refused = false;                 // the library would not measure this format
   std::uint64_t frames = 0;             // sample frames measured
@@ -199,10 +202,12 @@ std::uint64_t SegmentStart(std::uint64_t index) {
 }
 
 // Measures segment `index` (and `count` - 1 after it) from the blocks that `take(block,
-// samples, frames)` gives, `release()` after each; its states stay empty when there is
-// no block at all.
+// samples, frames)` gives, `release()` after each: its loudness range too when `range`,
+// its true peak into `peak` when there is one. Its states stay empty when there is no
+// block at all.
 template <typename Take, typename Release>
-Segment MeasureSegment(std::uint64_t index, std::uint64_t count, Take take, Release release) {
+Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool range, TruePeak* peak,
+                       Take take, Release release) {
   Segment segment;
   segment.index = index;
   const std::uint64_t first = index * TheMeter.segment_blocks;
@@ -213,14 +218,17 @@ Segment MeasureSegment(std::uint64_t index, std::uint64_t count, Take take, Rele
     if (!take(block, samples, frames)) break;
     if (!segment.integrated) {
       segment.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
-      segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
+      if (range) segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
     }
-    if (segment.integrated && segment.range) {
-      if (block + kIntegratedLeadBlocks >= first)
-        ebur128_add_frames_short(segment.integrated.get(), samples, frames);
-      ebur128_add_frames_short(segment.range.get(), samples, frames);
+    if (segment.integrated && block + kIntegratedLeadBlocks >= first)
+      ebur128_add_frames_short(segment.integrated.get(), samples, frames);
+    if (segment.range) ebur128_add_frames_short(segment.range.get(), samples, frames);
+    if (block >= first) {
+      segment.frames += frames;
+      if (peak) peak->Add(samples, frames);
+    } else if (peak) {
+      peak->Lead(samples, frames);
     }
-    if (block >= first) segment.frames += frames;
     release();
   }
   return segment;
@@ -231,12 +239,12 @@ Segment MeasureSegment(std::uint64_t index, std::uint64_t count, Take take, Rele
 // counts by three times that). At least a second of the segment's own is needed: the
 // library keeps no fewer blocks.
 void KeepOwnBlocks(Segment& segment) {
-  if (segment.settled || !segment.integrated || !segment.range) return;
+  if (segment.settled) return;
   segment.settled = true;
   if (segment.index == 0) return;
   const unsigned long ms = static_cast<unsigned long>(segment.frames * 1000 / TheMeter.rate);
-  ebur128_set_max_history(segment.integrated.get(), ms);
-  ebur128_set_max_history(segment.range.get(), 3 * ms);
+  if (segment.integrated) ebur128_set_max_history(segment.integrated.get(), ms);
+  if (segment.range) ebur128_set_max_history(segment.range.get(), 3 * ms);
 }
 
 void Release(Segment& segment) {
@@ -244,23 +252,13 @@ void Release(Segment& segment) {
     if (state) ebur128_change_parameters(state, 1, kFinishedRate);
 }
 
-void MeasurePeak() {
-  host::KeepSignalsOffThisThread();
-  const short* samples = nullptr;
-  std::size_t frames = 0;
-  while (TheMeter.pipe.Next(kPeakReader, samples, frames)) {
-    TheMeter.true_peak.Add(samples, frames);
-    TheMeter.pipe.Done(kPeakReader);
-  }
-}
-
 void MeasureLane(std::size_t lane) {
   host::KeepSignalsOffThisThread();
-  const int reader = 1 + static_cast<int>(lane);
+  const int reader = static_cast<int>(lane);
   for (std::uint64_t index = lane;; index += kLanes) {
     TheMeter.pipe.Seek(reader, SegmentStart(index));
     Segment segment = MeasureSegment(
-        index, 1,
+        index, 1, true, &TheMeter.true_peaks[lane],
         [reader](std::uint64_t, const short*& samples, std::size_t& frames) {
           return TheMeter.pipe.Next(reader, samples, frames);
         },
@@ -284,7 +282,9 @@ bool Start() {
   if (TheMeter.running || TheMeter.refused) return TheMeter.running;
   if (TheMeter.rate > 0 && TheMeter.channels > 0) {
     const State trial(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
-    TheMeter.refused = !trial || !TheMeter.true_peak.Start(TheMeter.rate, TheMeter.channels);
+    TheMeter.refused = !trial;
+    for (TruePeak& peak : TheMeter.true_peaks)
+      if (!peak.Start(TheMeter.rate, TheMeter.channels)) TheMeter.refused = true;
   } else {
     TheMeter.refused = true;
   }
@@ -294,12 +294,11 @@ bool Start() {
   TheMeter.segment_blocks = TheMeter.rate % 10 == 0 ? kSegmentBlocks : std::uint64_t{1} << 40;
   TheMeter.block_capacity = (TheMeter.rate + 5u) / 10u;
   std::array<std::uint64_t, kReaders> first{};
-  for (std::size_t lane = 0; lane < kLanes; ++lane) first[1 + lane] = SegmentStart(lane);
+  for (std::size_t lane = 0; lane < kLanes; ++lane) first[lane] = SegmentStart(lane);
   TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, first);
   for (auto& lane : TheMeter.segments) lane.clear();
-  TheMeter.threads[kPeakReader] = std::thread(MeasurePeak);
   for (std::size_t lane = 0; lane < kLanes; ++lane)
-    TheMeter.threads[1 + lane] = std::thread(MeasureLane, lane);
+    TheMeter.threads[lane] = std::thread(MeasureLane, lane);
   TheMeter.running = true;
   return true;
 }
@@ -314,8 +313,12 @@ void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
     if (!TheMeter.block) TheMeter.block = &TheMeter.pipe.Free();
     const std::size_t take = std::min(frames, capacity - TheMeter.block_frames);
     short* out = TheMeter.block->data() + TheMeter.block_frames * channels;
-    for (std::size_t i = 0; i < take * channels; ++i)
-      out[i] = static_cast<short>(base::GetLe16(pcm + 2 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, pcm, take * FrameBytes());
+    } else {
+      for (std::size_t i = 0; i < take * channels; ++i)
+        out[i] = static_cast<short>(base::GetLe16(pcm + 2 * i));
+    }
     pcm += take * FrameBytes();
     frames -= take;
     TheMeter.block_frames += take;
@@ -327,29 +330,36 @@ void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
   }
 }
 
-// Every lane's segments in the order of the file. A last segment of less than a second
-// of its own is measured once more together with the one before (the library keeps no
-// fewer blocks than a second's), from the ring, here.
+// Every lane's segments in the order of the file. Of a last segment of less than a
+// second of its own, the library would keep more blocks than its own (it keeps no fewer
+// than 400 ms of momentary blocks and one short-term block): it has no short-term block
+// of its own; under 400 ms of its own, its integrated loudness is measured once more
+// together with the segment before, from the ring, here.
 std::vector<Segment> AllSegments() {
   std::vector<Segment> all;
   for (auto& lane : TheMeter.segments)
     for (Segment& segment : lane) all.push_back(std::move(segment));
   std::sort(all.begin(), all.end(),
             [](const Segment& a, const Segment& b) { return a.index < b.index; });
+  // A segment begun after the end has nothing but its lead.
+  while (!all.empty() && all.back().index > 0 && all.back().frames == 0) all.pop_back();
   if (all.empty() || all.back().index == 0) return all;
-  if (all.back().frames == 0) {
-    all.pop_back();  // nothing but its lead
-  } else if (all.back().frames < TheMeter.rate) {
-    const std::uint64_t index = all.back().index - 1;
-    all.pop_back();
-    all.back() = MeasureSegment(
-        index, 2,
-        [](std::uint64_t block, const short*& samples, std::size_t& frames) {
-          return TheMeter.pipe.Kept(block, samples, frames);
-        },
-        [] {});
+  Segment& last = all.back();
+  if (last.frames < TheMeter.rate) last.range.reset();
+  if (last.frames < 4 * TheMeter.block_capacity) {
+    if (last.frames >= TheMeter.block_capacity) {
+      Segment both = MeasureSegment(
+          last.index - 1, 2, false, nullptr,
+          [](std::uint64_t block, const short*& samples, std::size_t& frames) {
+            return TheMeter.pipe.Kept(block, samples, frames);
+          },
+          [] {});
+      KeepOwnBlocks(both);
+      all[all.size() - 2].integrated = std::move(both.integrated);
+    }
+    last.integrated.reset();
   }
-  if (!all.empty()) KeepOwnBlocks(all.back());
+  KeepOwnBlocks(last);
   return all;
 }
 
@@ -414,16 +424,17 @@ LoudnessFigures EndLoudness() {
     std::vector<ebur128_state*> integrated;
     std::vector<ebur128_state*> range;
     for (const Segment& segment : segments) {
-      if (!segment.integrated || !segment.range) continue;
-      integrated.push_back(segment.integrated.get());
-      range.push_back(segment.range.get());
+      if (segment.integrated) integrated.push_back(segment.integrated.get());
+      if (segment.range) range.push_back(segment.range.get());
     }
-    figures.measured = !integrated.empty() && integrated.size() == segments.size() &&
+    figures.measured = !integrated.empty() && !range.empty() &&
                        ebur128_loudness_global_multiple(integrated.data(), integrated.size(),
                                                         &figures.integrated) == EBUR128_SUCCESS &&
                        ebur128_loudness_range_multiple(range.data(), range.size(),
                                                        &figures.range) == EBUR128_SUCCESS;
-    figures.true_peak = Decibels(TheMeter.true_peak.Peak());
+    double peak = 0;
+    for (const TruePeak& lane : TheMeter.true_peaks) peak = std::max(peak, lane.Peak());
+    figures.true_peak = Decibels(peak);
   }
   if (!figures.measured) figures = {};
   Reset();

@@ -133,6 +133,12 @@ void TruePeak::KeepHistory(const short* samples, std::size_t frames) {
   std::copy(samples, samples + given, history_.end() - static_cast<std::ptrdiff_t>(given));
 }
 
+void TruePeak::Lead(const short* samples, std::size_t frames) {
+  if (frames == 0) return;
+  state_current_ = false;
+  KeepHistory(samples, frames);
+}
+
 void TruePeak::Add(const short* samples, std::size_t frames) {
   while (frames > 0) {
     const std::size_t piece = std::min(frames, kPieceFrames);

@@ -29,6 +29,9 @@ class TruePeak {
   // oversample around a rise of the peak.
   static constexpr std::size_t kPieceFrames = 1152;
   void Add(const short* samples, std::size_t frames);
+  // Samples before the next ones added that are measured elsewhere: the interpolation
+  // of the next ones needs the last of them.
+  void Lead(const short* samples, std::size_t frames);
   // The highest true peak of the channels since Start, as a linear factor (1.0 is full
   // scale): libebur128's own ebur128_true_peak over the same samples.
   double Peak() const { return peak_; }
