@@ -309,9 +309,17 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
     const std::size_t u = found->second;
     running.erase(found);
     done[u] = library::FinishUnit(plan, plan.units[u], UnitDirectory(work, u), status, stop_signal);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      std::fprintf(stderr, "\r\x1b[Kzarysek-library: the run over %s ended abnormally\n",
-                   plan.directories[plan.units[u].directory].mp2_dir.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      // What the run said last tells why.
+      std::string said =
+          library::ReadWholeFile(library::JoinPath(UnitDirectory(work, u), "OUTPUT.TXT"));
+      while (!said.empty() && said.back() == '\n') said.pop_back();
+      said = said.substr(said.rfind('\n') + 1);
+      progress.Clear();
+      std::fprintf(stderr, "zarysek-library: the run over %s ended abnormally%s%s\n",
+                   plan.directories[plan.units[u].directory].mp2_dir.c_str(),
+                   said.empty() ? "" : ": ", said.c_str());
+    }
   }
   timer = {};
   setitimer(ITIMER_REAL, &timer, nullptr);
