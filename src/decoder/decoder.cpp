@@ -34,21 +34,25 @@ void* EntryOf(void* block) {
 }
 
 // Where an installed program keeps its library: kInstalledLibraryDirectory from the
-// program's own directory. Empty when the program's file has no name on any drive.
+// program's own directory, exactly that host directory (a LIB/ZARYSEK beside
+// lib/zarysek is another one). Empty when there is none on any drive.
 base::String255 InstalledLibraryName() {
-  const std::string program = host::dos().ParamStr(0);
-  const std::size_t backslash = program.rfind('\\');
-  if (backslash == std::string::npos) return {};
-  return base::String255(std::string_view(program).substr(0, backslash + 1)) +
-         kInstalledLibraryDirectory + "\\" + kLibraryFile;
+  return base::String255(host::dos().InstalledFileName(std::string(kInstalledLibraryDirectory) +
+                                                       "/" + std::string(kLibraryFile)));
 }
 
-// For reading only: a read-only copy must load too.
+// For reading only: a read-only copy must load too. The library is native code that
+// runs as soon as it is loaded, so one that others could have put there or changed (see
+// Dos::MayRunAsCode) is as good as missing.
 bool OpenReadOnly(runtime::DataFile& file, const base::String255& name) {
   if (name.empty()) return false;
   runtime::Assign(file, name);
   runtime::ResetReadOnly(file, 1);
-  return runtime::IoResult() == 0;
+  if (runtime::IoResult() != 0) return false;
+  if (host::dos().MayRunAsCode(file.handle)) return true;
+  runtime::Close(file);
+  runtime::IoResult();
+  return false;
 }
 
 // Opens the library of the start-up directory or, when it has none, the one installed

@@ -15,8 +15,9 @@ namespace decoder {
 // The library keeps one decoding state per stream number; the batch decodes on 0.
 using DecoderStream = std::uint8_t;
 
-// The installed library's directory, relative to the directory of the program's file
-// (DOS's ParamStr(0)); the install rules put it there.
+// The installed library's directory, a host path relative to the directory of the
+// program's file, in the host's own case ("../lib/zarysek"); the install rules put it
+// there.
 inline constexpr std::string_view kInstalledLibraryDirectory = ZARYSEK_LIBRARY_FROM_PROGRAM;
 
 // A library file larger than this is no decoder (ours is some tens of kilobytes): it is

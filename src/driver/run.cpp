@@ -23,8 +23,12 @@ namespace {
 // DOS reports a drive's root as "C:\"; it is held as "C:" so that directory + "\" + name
 // never doubles the backslash. A directory too long to hold the program's files ends the
 // run at once: its names would be cut (the boot log's too, which is then not written).
+// A start in a directory no drive reaches (ZARYSEK_DRIVE_C set elsewhere) ends the run
+// at once too: taking another directory would read another INI, load another library and
+// convert other files; no boot log is written anywhere.
 void CaptureStartupDirectory() {
   const std::string current = host::dos().CurrentDirectory();
+  if (current.empty()) runtime::FatalError("Katalog startowy poza dyskami DOS !");
   runtime::StartupDirectory = current;
   if (runtime::StartupDirectory.size() == 3) runtime::StartupDirectory.Erase(2);
   if (current.size() > runtime::kLongestStartupDirectory)

@@ -99,6 +99,8 @@ class Dos {
   virtual std::uint16_t FindNext(SearchRec& search) = 0;
 
   // The current directory of the current drive, e.g. "C:\SRV\RADIO"; a root is "C:\".
+  // Empty when the process started in a directory that no drive reaches (the Linux
+  // machine's working directory outside the drive table): it has no DOS name.
   virtual std::string CurrentDirectory() = 0;
   // Changes drive and directory; 3 when the directory does not exist.
   virtual std::uint16_t ChangeDirectory(std::string_view path) = 0;
@@ -116,6 +118,16 @@ class Dos {
   virtual std::uint64_t MemAvail() = 0;
   virtual void* Allocate(std::uint32_t size) = 0;
   virtual void Free(void* block, std::uint32_t size) = 0;
+
+  // The DOS name of a file installed with the program: `relative` is its host path from
+  // the directory of the program's own file ('/' separated, "../lib/x"), each name
+  // matched exactly, in its case. Empty when there is no such file on any drive.
+  virtual std::string InstalledFileName(std::string_view relative) = 0;
+  // Whether the open file may be run as native code: it is a regular file, and it and
+  // every directory above it belong to this user or root and nobody else may write
+  // them (a sticky directory, such as /tmp, aside: nobody else may rename or remove
+  // what is ours in it). The rule ssh keeps for its files.
+  virtual bool MayRunAsCode(int handle) = 0;
 
   // The command line, as ParamCount/ParamStr (ParamStr(1) is the first parameter;
   // ParamStr(0) the program's own file by its full name, empty when it has none).

@@ -44,6 +44,7 @@ void TakeBackLine(const base::String255& name, bool created, std::uint32_t start
 // (which fails, losing the line) rather than created anew over it. A line goes in whole
 // or not at all: a full disk must not leave half of it for the next run to continue.
 void LogBootLine(const base::String255& line) {
+  if (StartupDirectory.empty()) return;  // none yet: the start was on no drive
   const base::String255 name = StartupDirectory + "\\ORVABOOT.TXT";
   runtime::IoResult();  // a code left by the caller would make the text layer write nothing
   host::SearchRec search;

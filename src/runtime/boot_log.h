@@ -6,7 +6,8 @@
 
 namespace runtime {
 
-// Appends the line and CR LF; a log that cannot be written loses the line silently.
+// Appends the line and CR LF; a log that cannot be written loses the line silently, and
+// without a start-up directory there is no log.
 void LogBootLine(const base::String255& line);
 
 }  // namespace runtime

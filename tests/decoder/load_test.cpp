@@ -101,21 +101,29 @@ TEST_F(LoadTest, LoadsTheImageReadFromTheStartupDirectory) {
 
 // An installed program keeps its library in ..\LIB\ZARYSEK from its own directory; it is
 // read only when the start-up directory holds none, so a library there still wins.
+// A library that others could have written (Dos::MayRunAsCode) counts as missing.
 TEST_F(LoadTest, InstalledLibraryServesWhenTheStartupDirectoryHasNone) {
-  EXPECT_EQ(decoder::kInstalledLibraryDirectory, "..\\LIB\\ZARYSEK");
-  const std::string installed = std::string("C:\\OPT\\BIN\\") +
-                                std::string(decoder::kInstalledLibraryDirectory) + "\\DAZ_ADE2.BIN";
+  EXPECT_EQ(decoder::kInstalledLibraryDirectory, "../lib/zarysek");
+  const std::string installed = "C:\\OPT\\LIB\\ZARYSEK\\DAZ_ADE2.BIN";
   const struct {
     const char* name;
     std::string program;
     bool in_startup;
     bool installed;
+    std::vector<std::string> untrusted;
     std::string loaded;  // empty: the program ends, the library not found
   } rows[] = {
-      {"installed only", "C:\\OPT\\BIN\\ZARYSEK.EXE", false, true, Image(700)},
-      {"both", "C:\\OPT\\BIN\\ZARYSEK.EXE", true, true, Image(300)},
-      {"the program's file unnamed", "", false, true, ""},
-      {"installed elsewhere", "C:\\ZARYSEK.EXE", false, true, ""},
+      {"installed only", "C:\\OPT\\BIN\\ZARYSEK.EXE", false, true, {}, Image(700)},
+      {"both", "C:\\OPT\\BIN\\ZARYSEK.EXE", true, true, {}, Image(300)},
+      {"the program's file unnamed", "", false, true, {}, ""},
+      {"installed elsewhere", "C:\\ZARYSEK.EXE", false, true, {}, ""},
+      {"the start-up one untrusted",
+       "C:\\OPT\\BIN\\ZARYSEK.EXE",
+       true,
+       true,
+       {kLibrary},
+       Image(700)},
+      {"both untrusted", "C:\\OPT\\BIN\\ZARYSEK.EXE", true, true, {kLibrary, installed}, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -126,6 +134,7 @@ TEST_F(LoadTest, InstalledLibraryServesWhenTheStartupDirectoryHasNone) {
     fake.dos().AddDirectory("C:\\AUDIO");
     fake.dos().AddDirectory("C:\\OPT\\BIN");
     fake.dos().program_name = row.program;
+    fake.dos().untrusted_code = row.untrusted;
     if (row.in_startup) fake.dos().AddFile(kLibrary, Image(300));
     if (row.installed) fake.dos().AddFile("C:\\OPT\\LIB\\ZARYSEK\\DAZ_ADE2.BIN", Image(700));
     ASSERT_TRUE(fake.dos().Exists(installed) || !row.installed);

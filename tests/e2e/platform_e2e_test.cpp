@@ -1,5 +1,6 @@
 // The built program's boot log and its error ends, headless in a temporary drive C.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +90,63 @@ TEST(ErrorEnds, MissingLibraryShowsTheMessageOnRowElevenAndLogsIt) {
   const std::vector<std::string> settings = TerminalSettings(run.output);
   ASSERT_EQ(settings.size(), 2u) << run.output;
   EXPECT_EQ(settings[0], settings[1]);
+}
+
+// A start in a directory outside drive C: (ZARYSEK_DRIVE_C set elsewhere) is said and
+// ends the run with the fatal message: the INI, the library and the MP2 files there are
+// not taken for those of another directory, and no boot log is written anywhere.
+TEST(ErrorEnds, AStartOutsideDriveCIsSaidAndConvertsNothing) {
+  Drive drive;  // drive C:
+  drive.CopyLibrary();
+  drive.File("ORVAKONW.INI", kIni);
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "C.MP2");
+  const fs::path outside = drive.root().string() + "-outside";
+  fs::create_directory(outside);
+  fs::copy_file(drive.root() / "DAZ_ADE2.BIN", outside / "DAZ_ADE2.BIN");
+  fs::copy_file(drive.root() / "ORVAKONW.INI", outside / "ORVAKONW.INI");
+  fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "ST48.MP2", outside / "A.MP2");
+  const RunResult run = drive.Run({.start = "../" + outside.filename().string()});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("Katalog startowy poza dyskami DOS !"), std::string::npos)
+      << run.output;
+  for (const fs::path& directory : {drive.root(), outside}) {
+    SCOPED_TRACE(directory.string());
+    EXPECT_FALSE(fs::exists(directory / "ORVABOOT.TXT"));
+    EXPECT_FALSE(fs::exists(directory / "A.WAV"));
+    EXPECT_FALSE(fs::exists(directory / "C.WAV"));
+  }
+  fs::remove_all(outside);
+}
+
+// A decoder library that someone else could have written or replaced is native code
+// nobody vouches for: refused as a missing one, before any of it runs.
+TEST(ErrorEnds, ALibraryOthersCouldHaveWrittenIsRefusedAsMissing) {
+  // Each run shows the fatal message for its three seconds: one row a kind.
+  const char* rows[] = {"writable by its group", "another user's",
+                        "in a directory its group may write"};
+  for (const char* row : rows) {
+    SCOPED_TRACE(row);
+    const std::string kind = row;
+    Drive drive;
+    const fs::path radio = drive.Directory("radio");
+    drive.CopyLibrary("radio");
+    drive.File("radio/ORVAKONW.INI", kIni);
+    fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", radio / "A.MP2");
+    const fs::path library = radio / "DAZ_ADE2.BIN";
+    if (kind == "writable by its group") {
+      fs::permissions(library, fs::perms::group_write, fs::perm_options::add);
+    } else if (kind == "another user's") {
+      ASSERT_EQ(chown(library.c_str(), 65534, 65534), 0);
+    } else {
+      fs::permissions(radio, fs::perms::group_write, fs::perm_options::add);
+    }
+    const RunResult run = drive.Run({.start = "radio"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.output.find("Nie znaleziono zbioru DAZ_ADEx.BIN"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(radio / "A.WAV"));
+    EXPECT_EQ(e2e::ReadFile(radio / "ORVABOOT.TXT").find("Przydzielona"), std::string::npos);
+  }
 }
 
 TEST(ErrorEnds, RunTimeFaultsAfterStartUpAreReportedWithTheirNumbers) {

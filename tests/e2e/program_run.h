@@ -92,12 +92,14 @@ class Drive {
     std::string program = std::string(ZARYSEK_BIN_DIR) + "/" + options.program;
     const fs::path input = options.keys.empty() ? fs::path("/dev/null") : KeysFile();
     if (!options.keys.empty()) std::ofstream(input, std::ios::binary) << options.keys;
-    // Nobody must reach every directory; the files keep their modes.
+    // Nobody must reach every directory; the files keep their modes. Sticky, as /tmp is:
+    // a decoder library below a directory anyone may write is refused.
     if (options.as_nobody) {
       std::error_code ignored;
-      fs::permissions(root_, fs::perms::all, ignored);
+      const fs::perms open_to_all = fs::perms::all | fs::perms::sticky_bit;
+      fs::permissions(root_, open_to_all, ignored);
       for (const auto& entry : fs::recursive_directory_iterator(root_, ignored))
-        if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::all, ignored);
+        if (entry.is_directory()) fs::permissions(entry.path(), open_to_all, ignored);
       // The build tree may lie below a directory that nobody cannot enter (a checkout in a
       // private temporary directory), so nobody runs a copy of the program kept in the drive.
       const fs::path copy = root_ / ".program";

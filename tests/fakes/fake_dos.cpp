@@ -354,6 +354,34 @@ void FakeDos::Free(void* block, std::uint32_t size) {
   max_avail += size;
 }
 
+std::string FakeDos::InstalledFileName(std::string_view relative) {
+  const std::size_t backslash = program_name.rfind('\\');
+  if (backslash == std::string::npos) return {};
+  std::string directory = program_name.substr(0, backslash);
+  std::string_view rest = relative;
+  while (!rest.empty()) {
+    const std::size_t slash = std::min(rest.find('/'), rest.size());
+    const std::string_view part = rest.substr(0, slash);
+    rest.remove_prefix(std::min(slash + 1, rest.size()));
+    if (part == "..") {
+      const std::size_t up = directory.rfind('\\');
+      if (up == std::string::npos) return {};  // above the root
+      directory.erase(up);
+    } else if (!part.empty() && part != ".") {
+      directory += "\\" + host::UpperAscii(part);
+    }
+  }
+  return Exists(directory) ? directory : std::string();
+}
+
+bool FakeDos::MayRunAsCode(int handle) {
+  const Handle* open = FindHandle(handle);
+  if (!open) return false;
+  for (const std::string& name : untrusted_code)
+    if (Resolve(name).key == open->key) return false;
+  return true;
+}
+
 std::string FakeDos::ParamStr(int index) const {
   if (index == 0) return program_name;
   if (index < 0 || index > ParamCount()) return {};

@@ -53,6 +53,10 @@ class FakeDos : public host::Dos {
   std::uint64_t MemAvail() override { return mem_avail; }
   void* Allocate(std::uint32_t size) override;
   void Free(void* block, std::uint32_t size) override;
+  // ParamStr(0)'s directory with the relative path applied, upper-cased.
+  std::string InstalledFileName(std::string_view relative) override;
+  // False for a handle of a file named in `untrusted_code`.
+  bool MayRunAsCode(int handle) override;
   int ParamCount() const override { return static_cast<int>(params.size()); }
   std::string ParamStr(int index) const override;
   // Logs "Exit <code>" and throws host::ProcessExit{code}.
@@ -90,6 +94,7 @@ class FakeDos : public host::Dos {
   std::map<void*, std::uint32_t> allocations;    // live blocks and their sizes
   std::vector<std::string> params;               // ParamStr(1) is params[0]
   std::string program_name = "C:\\ZARYSEK.EXE";  // ParamStr(0)
+  std::vector<std::string> untrusted_code;       // full names, MayRunAsCode refuses them
   bool ctrl_break = true;
   bool upper_memory_link = false;
 

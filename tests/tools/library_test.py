@@ -289,8 +289,9 @@ def test_faults(scratch):
     put(os.path.join(wav, "KEPT.WAV"), b"an older WAV, write-protected")
     os.utime(os.path.join(wav, "KEPT.WAV"), (1, 1))
     os.chmod(os.path.join(wav, "KEPT.WAV"), 0o444)
+    # Sticky, as /tmp is: a decoder library below a directory anyone may write is refused.
     for d in (base, mp2, wav):
-        os.chmod(d, 0o777)
+        os.chmod(d, 0o1777)
     # Nobody may not reach the build tree everywhere: copies of the binaries beside it.
     own = os.path.join(base, "bin")
     os.makedirs(own)
@@ -409,7 +410,7 @@ def test_plan_job_merge(scratch):
 
 def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
-    os.chmod(scratch, 0o777)
+    os.chmod(scratch, 0o1777)
     try:
         for test in (test_trees, test_in_place, test_faults, test_full_disk, test_stop,
                      test_plan_job_merge):

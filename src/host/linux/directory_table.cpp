@@ -9,24 +9,35 @@ namespace host {
 
 DirectoryTable::DirectoryTable(std::string path) : path_(std::move(path)) {}
 
+bool DirectoryTable::State::operator==(const State& other) const {
+  if (found != other.found) return false;
+  return !found ||
+         (device == other.device && inode == other.inode &&
+          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec);
+}
+
+DirectoryTable::State DirectoryTable::Look() const {
+  struct stat st {};
+  State state;
+  state.found = stat(path_.c_str(), &st) == 0;
+  if (!state.found) return state;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.modified = st.st_mtim;
+  return state;
+}
+
 bool DirectoryTable::Refresh() {
   struct stat st {};
-  const bool found = stat(path_.c_str(), &st) == 0;
-  const bool same = found ? found_ && st.st_dev == device_ && st.st_ino == inode_ &&
-                                st.st_mtim.tv_sec == modified_.tv_sec &&
-                                st.st_mtim.tv_nsec == modified_.tv_nsec
-                          : !found_;
-  if (listed_ && same) return false;
+  const State now = Look();
+  if (listed_ && now == seen_) return false;
   // The state is taken before the listing: a change while it is read shows next time.
   listed_ = true;
-  found_ = found;
-  directory_ = found && S_ISDIR(st.st_mode);
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  modified_ = st.st_mtim;
+  seen_ = now;
+  directory_ = now.found && stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   for (Entry& entry : entries_) entry.present = false;
   std::vector<std::string> fresh;
-  if (DIR* dir = found ? opendir(path_.c_str()) : nullptr) {
+  if (DIR* dir = now.found ? opendir(path_.c_str()) : nullptr) {
     while (const dirent* item = readdir(dir)) {
       const std::string_view name = item->d_name;
       if (name == "." || name == "..") continue;
@@ -36,6 +47,11 @@ bool DirectoryTable::Refresh() {
     }
     closedir(dir);
   }
+  NameFresh(fresh);
+  return true;
+}
+
+void DirectoryTable::NameFresh(const std::vector<std::string>& fresh) {
   // An 8.3 name that went away and is back in another case is the same DOS name.
   for (const std::string& name : fresh) {
     if (!IsValid83(name)) continue;
@@ -50,19 +66,34 @@ bool DirectoryTable::Refresh() {
     const auto known = by_host_.find(fresh[i]);
     Entry& entry = known != by_host_.end() ? *known->second : NewEntry(fresh[i]);
     entry.dos = dos[i];
+    entry.present = true;
     by_dos_[entry.dos] = &entry;
   }
-  return true;
 }
 
-void DirectoryTable::Synced() {
+void DirectoryTable::Synced(const State& before) {
+  if (!listed_ || !(before == seen_)) return;
+  const State now = Look();
+  if (!now.found) return;
+  seen_ = now;
+}
+
+DirectoryTable::Entry* DirectoryTable::Probe(const std::string& host) {
   struct stat st {};
-  if (!listed_ || stat(path_.c_str(), &st) != 0) return;
-  found_ = true;
-  directory_ = S_ISDIR(st.st_mode);
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  modified_ = st.st_mtim;
+  const bool there =
+      lstat((path_.ends_with('/') ? path_ + host : path_ + "/" + host).c_str(), &st) == 0;
+  const auto known = by_host_.find(host);
+  Entry* entry = known == by_host_.end() ? nullptr : known->second;
+  if (!there) {
+    if (entry) entry->present = false;
+    return entry;
+  }
+  if (entry && !entry->dos.empty()) {
+    entry->present = true;
+    return entry;
+  }
+  NameFresh({host});
+  return by_host_.at(host);
 }
 
 DirectoryTable::Entry& DirectoryTable::NewEntry(const std::string& host) {
@@ -100,8 +131,10 @@ bool DirectoryTable::Name(Entry& entry, const std::string& dos) {
   if (held != by_dos_.end()) {
     Entry* holder = held->second;
     if (holder == &entry) return true;  // already one of its names
-    // An 8.3 name whose file is gone passes to the new file of that name.
-    const bool gone = !holder->present && holder->dos == UpperAscii(holder->host);
+    // An 8.3 name whose file is gone passes to a new file of that very name (in another
+    // case); to any other file only when the program was never given it.
+    const bool gone = !holder->present && holder->dos == UpperAscii(holder->host) &&
+                      UpperAscii(entry.host) == dos;
     if (holder->given && !gone) return false;
     held->second = &entry;
     if (gone) {
@@ -116,7 +149,7 @@ bool DirectoryTable::Name(Entry& entry, const std::string& dos) {
     by_dos_[dos] = &entry;
   }
   // A name that was given stays, and the entry answers to both.
-  if (!entry.given) {
+  if (!entry.given || entry.dos.empty()) {
     if (!entry.dos.empty()) {
       by_dos_.erase(entry.dos);
       aliases_.Release(entry.dos);

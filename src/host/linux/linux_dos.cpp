@@ -170,14 +170,58 @@ LinuxDos::LinuxDos(const DriveTable& drives, const std::string& host_directory,
   if (Locate(host_directory, drive, components)) {
     current_drive_ = drive;
     current_[drive] = std::move(components);
+  } else {
+    outside_drives_ = true;  // never shown as another directory, such as C:'s root
   }
   // ParamStr(0): the program's own file as DOS gives it, a full name through the drive
   // table; empty when no drive reaches it.
   std::error_code failed;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
   std::vector<std::string> program_components;
+  if (!failed) program_directory_ = program.parent_path().string();
   if (!failed && Locate(program.string(), drive, program_components))
     program_name_ = ShownName(drive, program_components);
+}
+
+std::string LinuxDos::InstalledFileName(std::string_view relative) {
+  if (program_directory_.empty()) return {};
+  char real[PATH_MAX];
+  const std::string path = program_directory_ + "/" + std::string(relative);
+  if (!realpath(path.c_str(), real)) return {};
+  char drive = 0;
+  std::vector<std::string> components;
+  if (!Locate(real, drive, components)) return {};
+  return ShownName(drive, components);
+}
+
+namespace {
+
+// Nobody but this user or root may have made or changed it, nor put another in its place.
+bool OwnedAndKept(const struct stat& st, bool directory) {
+  const uid_t owner = st.st_uid;
+  if (owner != geteuid() && owner != 0) return false;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return directory && (st.st_mode & S_ISVTX) != 0;
+}
+
+}  // namespace
+
+bool LinuxDos::MayRunAsCode(int handle) {
+  const auto it = files_.find(handle);
+  if (it == files_.end()) return false;
+  struct stat st {};
+  if (fstat(it->second.fd, &st) != 0 || !S_ISREG(st.st_mode) || !OwnedAndKept(st, false))
+    return false;
+  // The directories the file really lies in, up to the root, as the kernel names them.
+  std::error_code failed;
+  std::filesystem::path at =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(it->second.fd), failed);
+  if (failed || !at.is_absolute()) return false;
+  while (at.has_relative_path()) {
+    at = at.parent_path();
+    if (stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedAndKept(st, true)) return false;
+  }
+  return true;
 }
 
 // A host path seen through the drive whose root holds most of it.
@@ -252,8 +296,9 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
       purpose == Purpose::kDirectory ? origins_.end() : origins_.find(upper.substr(0, dot));
   const bool has_origin = origin != origins_.end();
   DirectoryTable::Entry* named = table.ByDos(upper);
-  // A valid 8.3 name that went away may be back in another case (below).
-  if (named && named->given && (named->present || IsAlias(*named))) {
+  // A valid 8.3 name that went away may be back in another case (below); a create makes
+  // it again under its own host name, never under another file's.
+  if (named && named->given && (named->present || IsAlias(*named) || purpose == Purpose::kCreate)) {
     if (purpose == Purpose::kCreate && has_origin &&
         !SameNameIgnoringCase(HostStem(named->host), origin->second.stem))
       return {nullptr, {}, true};
@@ -278,6 +323,28 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
   if (DirectoryTable::Entry* entry = table.ByHostIgnoringCase(upper))
     return {entry, entry->host, false};
   return {nullptr, component, false};
+}
+
+// The last component's lookup, with the names concerned asked of the host instead of
+// listing the directory: the host name a create would make or reach is probed (another
+// process may have made exactly it, or removed it), and so is a name the table does not
+// hold. The directory is listed again, when it changed, only where the table cannot
+// answer: a file to open that is neither in it nor there by its very name, or an 8.3
+// name whose file went away (it may be back in another case). A file made meanwhile by
+// another process under another case of a new name is seen at the next listing; the
+// name the program creates means its own file, the other one gets an alias.
+LinuxDos::Match LinuxDos::Verified(DirectoryTable& table, const std::string& component,
+                                   Purpose purpose) {
+  Match match = LookUp(table, component, purpose);
+  if (match.refused) return match;
+  const bool known = match.entry && match.entry->present;
+  if (known && purpose != Purpose::kCreate) return match;  // the open itself checks
+  const std::string host = match.entry ? match.entry->host : match.host;
+  DirectoryTable::Entry* probed = table.Probe(host);
+  if (probed && probed->present) return match.entry ? match : LookUp(table, component, purpose);
+  const bool answered = purpose == Purpose::kCreate && !(match.entry && !IsAlias(*match.entry));
+  if (!answered && table.Refresh()) return LookUp(table, component, purpose);
+  return match;
 }
 
 LinuxDos::Resolved LinuxDos::Resolve(std::string_view name, Purpose purpose, bool fresh) {
@@ -307,11 +374,11 @@ LinuxDos::Resolved LinuxDos::ResolvePath(const DosWalk& walk, Purpose purpose, b
     const Purpose wanted = last ? purpose : Purpose::kDirectory;
     DirectoryTable& table = Table(HostPathOf(out.drive, out.components));
     if (fresh) table.Refresh();
-    Match match = LookUp(table, component, wanted);
+    Match match =
+        last && !fresh ? Verified(table, component, wanted) : LookUp(table, component, wanted);
     // What the table does not know may have come since it was read.
     const bool recheck = !fresh && !match.refused && !(match.entry && match.entry->present);
-    if (recheck && table.Refresh()) match = LookUp(table, component, wanted);
-    out.checked = fresh || recheck;
+    if (recheck && !last && table.Refresh()) match = LookUp(table, component, wanted);
     const bool found = match.entry && match.entry->present;
     if (match.refused) out.error = kErrorAccessDenied;
     // A name below a file is a missing path, as one in a missing directory is.
@@ -449,18 +516,16 @@ std::uint16_t LinuxDos::Create(std::string_view name, int& handle) {
     const Resolved where = Resolve(name, Purpose::kCreate, fresh);
     if (where.error) return where.error;
     if (where.components.empty() || !where.table) return kErrorAccessDenied;
-    // The program's own change comes after any change of others, so that it cannot
-    // hide one.
-    if (!where.checked) where.table->Refresh();
     const std::string path = HostPathOf(where.drive, where.components);
     int fd = -1;
     struct stat st {};
     bool created = false;
+    const DirectoryTable::State before = where.table->Look();
     const std::uint16_t code = CreateHostFile(path, fd, st, created);
     if (code == kErrorPathNotFound && !fresh) continue;
     if (code) return code;
     where.table->Created(where.components.back(), where.dos);
-    if (created) where.table->Synced();
+    if (created) where.table->Synced(before);
     created_[path] = {st.st_dev, st.st_ino};
     Attach(fd, Access::kReadWrite, st, handle);
     files_[handle].generation = ++Generation(files_[handle]);  // emptied
@@ -642,7 +707,6 @@ std::uint16_t LinuxDos::Delete(std::string_view name) {
     const Resolved where = Resolve(name, Purpose::kFile, fresh);
     if (where.error) return where.error;
     if (!where.exists || where.components.empty() || !where.table) return kErrorFileNotFound;
-    if (!where.checked) where.table->Refresh();
     const std::string path = HostPathOf(where.drive, where.components);
     // The name goes, never what a link points to.
     struct stat st;
@@ -653,11 +717,12 @@ std::uint16_t LinuxDos::Delete(std::string_view name) {
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(path, st)) ||
         !LeadsToWhatWasCreated(path, st))
       return kErrorAccessDenied;
+    const DirectoryTable::State before = where.table->Look();
     if (unlink(path.c_str()) != 0) return ErrnoToDos(errno);
     created_.erase(path);
     if (DirectoryTable::Entry* entry = where.table->ByHost(where.components.back()))
       where.table->Deleted(*entry);
-    where.table->Synced();
+    where.table->Synced(before);
     return 0;
   }
   return kErrorFileNotFound;
@@ -678,14 +743,14 @@ std::uint16_t LinuxDos::FindFirst(std::string_view pattern, std::uint8_t attribu
   const std::string directory = HostPathOf(where.drive, where.components);
   if (!IsDirectory(directory)) return kErrorPathNotFound;
   DirectoryTable& table = Table(directory);
-  table.Refresh();  // a search sees the directory as it is now
   std::vector<DirectoryTable::Entry*> named;
   if (HasWildcards(wanted)) {
+    table.Refresh();  // a search sees the directory as it is now
     table.ForEachPresent([&](DirectoryTable::Entry& entry) {
       if (MatchesPattern(entry.dos, wanted) && HostNameMatchesPattern(entry.host, wanted))
         named.push_back(&entry);
     });
-  } else if (const Match match = LookUp(table, wanted, Purpose::kFile);
+  } else if (const Match match = Verified(table, wanted, Purpose::kFile);
              match.entry && match.entry->present) {
     named.push_back(match.entry);
   }
@@ -713,6 +778,7 @@ std::uint16_t LinuxDos::FindNext(SearchRec& search) {
 // Once shown, each component's name keeps meaning its directory, whatever is created
 // beside it later.
 std::string LinuxDos::CurrentDirectory() {
+  if (outside_drives_) return {};
   return ShownName(current_drive_, current_[current_drive_]);
 }
 
@@ -722,6 +788,7 @@ std::uint16_t LinuxDos::ChangeDirectory(std::string_view path) {
     return kErrorPathNotFound;
   current_drive_ = where.drive;
   current_[where.drive] = where.components;
+  outside_drives_ = false;
   return 0;
 }
 

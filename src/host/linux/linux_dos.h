@@ -77,6 +77,8 @@ class LinuxDos : public Dos {
   std::uint64_t MemAvail() override;
   void* Allocate(std::uint32_t size) override;
   void Free(void* block, std::uint32_t size) override;
+  std::string InstalledFileName(std::string_view relative) override;
+  bool MayRunAsCode(int handle) override;
   int ParamCount() const override;
   std::string ParamStr(int index) const override;
   [[noreturn]] void Exit(std::uint16_t code) override;
@@ -96,7 +98,6 @@ class LinuxDos : public Dos {
     bool exists = false;                  // the last component was found
     DirectoryTable* table = nullptr;      // the table the last component is in
     std::string dos;                      // the last component's DOS name, upper case
-    bool checked = false;                 // that table was compared with the host just now
   };
   // What a DOS component names in one directory.
   struct Match {
@@ -116,6 +117,7 @@ class LinuxDos : public Dos {
   Resolved ResolvePath(const DosWalk& walk, Purpose purpose, bool fresh);
   DirectoryTable& Table(const std::string& host_directory);
   Match LookUp(DirectoryTable& table, const std::string& component, Purpose purpose);
+  Match Verified(DirectoryTable& table, const std::string& component, Purpose purpose);
   Match Give(DirectoryTable::Entry& entry, Purpose purpose);
   std::string HostPathOf(char drive, const std::vector<std::string>& components) const;
   std::uint16_t CreateHostFile(const std::string& path, int& fd, struct stat& st, bool& created);
@@ -155,8 +157,10 @@ class LinuxDos : public Dos {
   DriveTable drives_;
   std::map<char, std::vector<std::string>> current_;  // host components per drive
   char current_drive_ = 'C';
+  bool outside_drives_ = false;  // the working directory at start is on no drive
   std::vector<std::string> args_;
-  std::string program_name_;  // ParamStr(0), seen at start
+  std::string program_name_;       // ParamStr(0), seen at start
+  std::string program_directory_;  // the host directory of the program's file
   std::map<int, OpenFile> files_;
   std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations_;
   std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;  // by host path

@@ -66,7 +66,10 @@ TEST_F(LinuxDosTest, CurrentDirectoryAtStartIsTheWorkingDirectorySeenThroughTheT
   EXPECT_EQ(Dos("/Radio/Mp2").CurrentDirectory(), "C:\\RADIO\\MP2");
   fs::create_directories(root_ + "/a:b\\c");
   EXPECT_EQ(Dos("/a:b\\c").CurrentDirectory(), "C:\\A_B_C~1");
+  // A working directory that no drive reaches has no DOS name, never another's.
   host::LinuxDos outside({{'C', root_ + "/Radio"}}, "/usr", {});
+  EXPECT_EQ(outside.CurrentDirectory(), "");
+  ASSERT_EQ(outside.ChangeDirectory("C:\\"), 0);
   EXPECT_EQ(outside.CurrentDirectory(), "C:\\");
 }
 
