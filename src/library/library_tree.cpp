@@ -204,6 +204,9 @@ std::vector<Directory> ScanTree(const TreeOptions& options, int threads) {
 
 std::string MakeWavDirectory(const std::string& wav_tree, const std::string& relative) {
   std::string path = wav_tree;
+  // The tree's root is the one given: it may be a link.
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    return "cannot make " + path + ": " + std::strerror(errno);
   std::size_t at = 0;
   while (at < relative.size()) {
     const std::size_t end = std::min(relative.find('/', at), relative.size());

@@ -48,8 +48,9 @@ struct TreeOptions {
 // looking at up to `threads` directories at once.
 std::vector<Directory> ScanTree(const TreeOptions& options, int threads);
 
-// Makes the WAV directory `relative` below the WAV tree, a directory at a time; a
-// component that is a symbolic link or no directory is refused. Empty on success, else
+// Makes the WAV directory `relative` below the WAV tree (the tree's root too, when it is
+// missing), a directory at a time; a component below the root that is a symbolic link or
+// no directory is refused. Empty on success, else
 // the reason.
 std::string MakeWavDirectory(const std::string& wav_tree, const std::string& relative);
 

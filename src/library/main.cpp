@@ -271,6 +271,7 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
   setitimer(ITIMER_REAL, &timer, nullptr);
   std::size_t next = 0;
   bool forwarded = false;
+  std::vector<std::string> finished;
   while (next < which.size() || !running.empty()) {
     while (!stop_signal && running.size() < static_cast<std::size_t>(jobs) && next < which.size()) {
       const std::size_t u = which[next++];
@@ -288,6 +289,11 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
     if (stop_signal && !forwarded) {
       for (const auto& [pid, u] : running) kill(pid, SIGTERM);
       forwarded = true;
+    }
+    // A finished unit's directory (its links may be many) goes while the others run.
+    for (; !finished.empty(); finished.pop_back()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(finished.back(), ignored);
     }
     if (running.empty()) {
       if (stop_signal) break;
@@ -309,6 +315,7 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
     const std::size_t u = found->second;
     running.erase(found);
     done[u] = library::FinishUnit(plan, plan.units[u], UnitDirectory(work, u), status, stop_signal);
+    finished.push_back(UnitDirectory(work, u));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       // What the run said last tells why.
       std::string said =

@@ -394,6 +394,8 @@ def test_plan_job_merge(scratch):
     planned = tool("-j", "4", "--plan", plan, mp2, many)
     units = int(planned.stdout)
     check(planned.returncode == 0 and units > 1, "plan: %r %r" % (planned.stdout, planned.stderr))
+    # Another machine need not see the WAV directories the plan made: each unit makes its own.
+    shutil.rmtree(many)
     jobs = subprocess.run(["parallel", "--will-cite", "-j", "3", TOOL, "--job", plan, "{}",
                            ":::"] + [str(i) for i in range(1, units + 1)], capture_output=True)
     check(jobs.returncode == 1, "plan: parallel's exit status %d (one unit has a no-audio file)"
