@@ -134,9 +134,14 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
     const std::optional<std::string> dat = dos.HostPath(source_root + stem + ".DAT");
     const bool has_dat = dat && stat(dat->c_str(), &dat_state) == 0;
     if (has_dat) source.dat = BaseName(*dat);
+    struct stat output_state {};
+    source.fresh = !wav_dir_exists;
     if (wav_dir_exists) {
       source.wav = dos.HostPath(wav_root + stem + ".WAV").value_or("");
       source.obw = dos.HostPath(wav_root + stem + ".OBW").value_or("");
+      source.fresh = !source.wav.empty() && !source.obw.empty() &&
+                     lstat(source.wav.c_str(), &output_state) != 0 &&
+                     lstat(source.obw.c_str(), &output_state) != 0;
     }
     if (!options.force && !source.obw.empty() && !source.wav.empty()) {
       struct stat wav_state {};

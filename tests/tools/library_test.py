@@ -362,8 +362,9 @@ def test_stop(scratch):
     process = subprocess.Popen([TOOL, "-j", "3", "-p", PROGRAM, "-l", LIBRARY, "-r", report,
                                 mp2, wav], stderr=subprocess.PIPE, start_new_session=True)
     deadline = time.time() + 60
-    while time.time() < deadline and not (os.path.isdir(wav) and any(
-            n.endswith(".WAV") for n in os.listdir(wav))):
+    # The first outputs, wherever a run writes them.
+    while time.time() < deadline and not any(
+            n.endswith(".WAV") for _, _, files in os.walk(wav) for n in files):
         time.sleep(0.05)
     time.sleep(0.3)
     os.kill(process.pid, signal.SIGINT)
