@@ -85,6 +85,7 @@ std::uint16_t ReopenCode(const base::String255& name) {
   runtime::Assign(file, name);
   runtime::IoResult();
   runtime::Reset(file, 1);
+  if (const std::uint16_t opened = runtime::IoResult(); opened != 0) return opened;
   runtime::Close(file);
   return runtime::IoResult();
 }
@@ -289,6 +290,9 @@ FileOutcome ConvertFile(std::string_view found_name) {
     RemoveFile(wav_name);
     return FileOutcome::kNoWav;
   }
+  // The completion opens the WAV again several times; one that is no longer this run's
+  // (its directory renamed or swapped) is refused at the first, with the code that says so.
+  if (wav_error == 0) wav_error = ReopenCode(wav_name);
   if (wav_error == 0) wav_error = CompleteDestination();
   // A WAV whose header would not tell the truth about its bytes is not left behind.
   if (wav_error != 0) {

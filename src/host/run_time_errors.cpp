@@ -1,5 +1,7 @@
 #include "host/run_time_errors.h"
 
+#include <signal.h>
+
 namespace host {
 
 RunTimeGuard InstalledRunTimeGuard = nullptr;
@@ -10,6 +12,14 @@ void RunGuarded(void (*body)()) {
   } else {
     body();
   }
+}
+
+// A fault's signal that is blocked where it happens is not held back: the system ends
+// the process with it.
+void KeepSignalsOffThisThread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 }  // namespace host

@@ -23,6 +23,12 @@ void CatchRunTimeSignals(RunTimeErrorReport report);
 // inside the handler. Without the handlers installed (tests, fakes) the body just runs.
 void RunGuarded(void (*body)());
 
+// For a thread of the program's own other than the main one: blocks every signal on
+// it, so that the outside stops reach the main thread and a fault of the thread's own
+// ends the process as the system ends it, never in the handler whose jump back to the
+// guard belongs to the main thread.
+void KeepSignalsOffThisThread();
+
 // How the installed handlers guard a run (the Linux side sets it).
 using RunTimeGuard = void (*)(void (*body)());
 extern RunTimeGuard InstalledRunTimeGuard;

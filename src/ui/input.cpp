@@ -135,9 +135,12 @@ void ClearEvent() {
   CurrentEvent.code = 0;
 }
 
+bool EventInRect(const Event& event, const Rect& rect) {
+  return event.x >= rect.x1 && event.x <= rect.x2 && event.y >= rect.y1 && event.y <= rect.y2;
+}
+
 bool EventInRect(const Rect& rect) {
-  return CurrentEvent.x >= rect.x1 && CurrentEvent.x <= rect.x2 && CurrentEvent.y >= rect.y1 &&
-         CurrentEvent.y <= rect.y2;
+  return EventInRect(CurrentEvent, rect);
 }
 
 }  // namespace ui

@@ -74,5 +74,7 @@ void PollEvent(PollMode mode = PollMode::kBusy);
 void ClearEvent();
 // CurrentEvent's position lies in the rectangle, edges included; the kind is not looked at.
 bool EventInRect(const Rect& rect);
+// The same for any event.
+bool EventInRect(const Event& event, const Rect& rect);
 
 }  // namespace ui

@@ -33,18 +33,25 @@ Button MakeLeaveButton(const DialogLayout& layout) {
   return button;
 }
 
-// Every mouse button counts, hit-tested where the event happened; the label has no hotkey.
+// What the box makes of an event: Esc and Enter leave (the event stays a key), and so
+// does a press of any mouse button on the button, hit-tested where the event happened;
+// the label has no hotkey.
+Event AcknowledgementEvent(const Button& button, const Event& event) {
+  Event answer = event;
+  if (event.kind == kEventKey &&
+      (event.code == host::kKeyEscape || event.code == host::kKeyEnter)) {
+    answer.code = kLeaveCommand;
+  }
+  if (event.kind == kEventMouseDown && EventInRect(event, button.rect)) {
+    answer.kind = kEventCommand;
+    answer.code = kLeaveCommand;
+  }
+  return answer;
+}
+
 void WaitForAcknowledgement(const Button& button) {
   for (;;) {
-    PollOperator();
-    if (CurrentEvent.kind == kEventKey &&
-        (CurrentEvent.code == host::kKeyEscape || CurrentEvent.code == host::kKeyEnter)) {
-      CurrentEvent.code = kLeaveCommand;
-    }
-    if (CurrentEvent.kind == kEventMouseDown && EventInRect(button.rect)) {
-      CurrentEvent.kind = kEventCommand;
-      CurrentEvent.code = kLeaveCommand;
-    }
+    CurrentEvent = AcknowledgementEvent(button, PollOperator());
     if (CurrentEvent.code == kLeaveCommand) return;
   }
 }

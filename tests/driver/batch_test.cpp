@@ -118,6 +118,20 @@ std::vector<std::pair<std::string, std::string>> ErrorBoxes(const fakes::FakeCon
   return boxes;
 }
 
+// A table row's own machine: the screen, the toy library, the library file, A.MP2 of
+// 3000 bytes in C:\\MP2 and the WAV directory C:\\WAV.
+struct RowMachine {
+  RowMachine() : screen(fakes::InstallScreenFakes(fake.machine())) {
+    InstallToyLibrary(fake.machine(), toy);
+    fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
+    fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    fake.dos().AddDirectory("C:\\WAV");
+  }
+  ToyLibrary toy;
+  fakes::FakeMachine fake;
+  fakes::ScreenFakes screen;
+};
+
 class BatchTest : public ::testing::Test {
  protected:
   BatchTest() : screen_(fakes::InstallScreenFakes(fake_.machine())) {
@@ -328,15 +342,9 @@ TEST_F(BatchTest, FileThatCannotBeWrittenIsReportedAndNotCounted) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    fakes::FakeMachine fake;
-    const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
-    (void)screen;
-    ToyLibrary toy;
-    InstallToyLibrary(fake.machine(), toy);
-    fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
-    fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
+    RowMachine machine;
+    fakes::FakeMachine& fake = machine.fake;
     fake.dos().AddFile("C:\\MP2\\B.MP2", Mp2Bytes(300));
-    fake.dos().AddDirectory("C:\\WAV");
     if (row.read_only_wav) {
       fake.dos().AddFile("C:\\WAV\\A.WAV", "old");
       fake.dos().SetReadOnly("C:\\WAV\\A.WAV");
@@ -430,14 +438,8 @@ TEST_F(BatchTest, ARemovalThatFailsIsShownWithTheFilesName) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    fakes::FakeMachine fake;
-    const fakes::ScreenFakes screen = fakes::InstallScreenFakes(fake.machine());
-    (void)screen;
-    ToyLibrary toy;
-    InstallToyLibrary(fake.machine(), toy);
-    fake.dos().AddFile("C:\\RADIO\\DAZ_ADE2.BIN", "image");
-    fake.dos().AddFile("C:\\MP2\\A.MP2", Mp2Bytes(3000));
-    fake.dos().AddDirectory("C:\\WAV");
+    RowMachine machine;
+    fakes::FakeMachine& fake = machine.fake;
     fake.dos().disk_free = row.disk_free;
     if (row.failing_write > 0)
       fake.dos().FailCall(fakes::FakeDos::Call::kWrite, row.failing_write, 29);

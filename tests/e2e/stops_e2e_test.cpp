@@ -151,9 +151,9 @@ TEST(OutsideChanges, AWavDirectoryRenamedOrSwappedDuringTheRunIsNeverWrittenThro
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(e2e::ReadFile(wav / "A.WAV"), "the user's");
     EXPECT_FALSE(fs::exists(wav / "A.OBW"));
-    // The completion's reopen is refused, so its file is not open: "not found". Its
-    // removal is refused too, and said, since the WAV this run made is left elsewhere.
-    EXPECT_NE(run.output.find("Błąd: Nie odnaleziono zbioru !\nC:\\WAV\\A.WAV\n"
+    // The WAV opened again is refused; its removal is refused too, and said, since the WAV
+    // this run made is left elsewhere.
+    EXPECT_NE(run.output.find("Błąd: Dostęp do zbioru zabroniony !\nC:\\WAV\\A.WAV\n"
                               "Błąd: Nie można skasować zbioru: Dostęp do zbioru zabroniony !\n"
                               "C:\\WAV\\A.WAV\n"),
               std::string::npos)
@@ -176,11 +176,13 @@ TEST(OutsideStops, TheFileSizeLimitFailsTheWavAsAFullDiskWould) {
   drive.CopyLibrary();
   drive.File("ORVAKONW.INI", kIni);
   const std::string one = e2e::ReadFile(fs::path(ZARYSEK_FIXTURES) / "ST48.MP2");
-  std::string six;
-  for (int i = 0; i < 6; ++i) six += one;
-  drive.File("A.MP2", six);  // a WAV of about 1.1 MB
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += one;
+  drive.File("A.MP2", twelve);  // a WAV of about 2.3 MB
   fs::copy_file(fs::path(ZARYSEK_FIXTURES) / "MONO32.MP2", drive.root() / "B.MP2");
-  const pid_t script = drive.Start({.terminal = true, .file_size_limit = 400 * 1024});
+  // 1 MB: above the decoder library (loaded through a file in memory, which the limit
+  // counts too), even as the sanitizers' build makes it.
+  const pid_t script = drive.Start({.terminal = true, .file_size_limit = 1024 * 1024});
   const auto shown = [&] { return drive.OutputSoFar().find("C:\\A.WAV") != std::string::npos; };
   for (int tries = 0; tries < 20000 && !shown(); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

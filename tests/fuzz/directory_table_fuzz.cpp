@@ -113,7 +113,8 @@ class Model {
     if (gone.size() != 1) return;
     const auto given = meaning_.find(dos);
     if (given != meaning_.end() && before.contains(given->second))
-      Expect(gone[0] == given->second, dos + " deleted " + gone[0] + ", not " + given->second);
+      Expect(gone[0] == given->second || host::UpperAscii(gone[0]) == dos,
+             dos + " deleted " + gone[0] + ", not " + given->second);
     CheckDeleted(dos, gone[0]);
     meaning_.erase(dos);
     deleted_[dos] = gone[0];

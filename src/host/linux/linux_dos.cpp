@@ -157,6 +157,10 @@ std::uint16_t ErrnoToDos(int error, bool path_missing) {
   return kErrorGeneralFailure;
 }
 
+std::uint16_t ReadErrnoToDos(int error) {
+  return error == EIO ? kErrorReadFault : ErrnoToDos(error);
+}
+
 LinuxDos::LinuxDos(const DriveTable& drives, const std::string& host_directory,
                    std::vector<std::string> args)
     : args_(std::move(args)) {
@@ -319,10 +323,13 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
   }
   if (named && named->present && !(purpose == Purpose::kCreate && IsAlias(*named)))
     return Give(*named, purpose);
-  if (DirectoryTable::Entry* entry = table.ByHost(component)) return {entry, entry->host, false};
-  if (DirectoryTable::Entry* entry = table.ByHostIgnoringCase(upper))
-    return {entry, entry->host, false};
-  return {nullptr, component, false};
+  // A file reached by its host name takes the DOS name it was reached by, which another
+  // file held only as long as the program had not been given it.
+  DirectoryTable::Entry* entry = table.ByHost(component);
+  if (!entry) entry = table.ByHostIgnoringCase(upper);
+  if (!entry) return {nullptr, component, false};
+  if (IsValid83(component) && table.Name(*entry, upper)) return Give(*entry, purpose);
+  return {entry, entry->host, false};
 }
 
 // The last component's lookup, with the names concerned asked of the host instead of
@@ -602,7 +609,7 @@ std::uint16_t LinuxDos::ReadBuffered(OpenFile& file, char* out, std::uint32_t co
     const bool direct = remaining >= kBufferSize;
     const ssize_t n = direct ? ReadAll(file.fd, out + done, remaining, position)
                              : ReadAll(file.fd, file.buffer.get(), kBufferSize, position);
-    if (n < 0) return ErrnoToDos(errno);
+    if (n < 0) return ReadErrnoToDos(errno);
     if (direct) {
       done += static_cast<std::uint32_t>(n);
       file.position += static_cast<std::uint64_t>(n);

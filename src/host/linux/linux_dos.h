@@ -36,8 +36,11 @@ DriveTable DriveTableFromEnvironment();
 // errno as a DOS code. ENOENT is 3 when a directory on the way is missing, else 2.
 // A write that fails later than it was accepted (full disk, I/O error) is 29.
 std::uint16_t ErrnoToDos(int error, bool path_missing = false);
+// errno of a failed read: an I/O error there is the disk failing to give the data, 30.
+std::uint16_t ReadErrnoToDos(int error);
 
 inline constexpr std::uint16_t kErrorWriteFault = 29;
+inline constexpr std::uint16_t kErrorReadFault = 30;
 inline constexpr std::uint16_t kErrorGeneralFailure = 31;
 
 class LinuxDos : public Dos {

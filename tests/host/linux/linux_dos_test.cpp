@@ -254,6 +254,11 @@ TEST(ErrnoToDos, Table) {
     SCOPED_TRACE(row.error);
     EXPECT_EQ(host::ErrnoToDos(row.error, row.path_missing), row.code);
   }
+  // A read that fails on the disk is a read fault, not the write fault of a failed write;
+  // the other reasons read as they do for any call.
+  EXPECT_EQ(host::ReadErrnoToDos(EIO), host::kErrorReadFault);
+  EXPECT_EQ(host::ReadErrnoToDos(EBADF), 6);
+  EXPECT_EQ(host::ReadErrnoToDos(EISDIR), 5);
 }
 
 // Reads, writes, seeks, sizes and truncations through the buffers must give what an

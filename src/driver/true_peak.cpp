@@ -1,0 +1,166 @@
+#include "driver/true_peak.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace driver {
+
+namespace {
+
+// libebur128 oversamples four times below 96 kHz (every rate of an MPEG audio file)
+// through a Hann-windowed sinc of 49 taps; the phases below are its, computed the way it
+// computes them. At higher rates every piece simply goes through libebur128.
+constexpr unsigned kQuickRateBelow = 96000;
+constexpr unsigned kTaps = 49;
+constexpr unsigned kFactor = 4;
+constexpr double kAlmostZero = 0.000001;  // libebur128 leaves out coefficients this small
+
+// How far the quick interpolation may lie from libebur128's, as a share of the sum of
+// |coefficient x sample| of an output. Single precision over 12 products, and the
+// coefficients rounded to it, is within 14 x 2^-24 (under 1e-6) of the exact sum, and
+// libebur128's double sum rounded to a float is within 2^-23 of it: ten times that,
+// and more, is allowed.
+constexpr double kRounding = 1e-5;
+
+constexpr double kFullScale = 32768.0;
+
+}  // namespace
+
+void TruePeak::StateDeleter::operator()(ebur128_state* state) const {
+  ebur128_destroy(&state);
+}
+
+TruePeak::TruePeak() = default;
+TruePeak::~TruePeak() = default;
+
+bool TruePeak::Start(unsigned rate, unsigned channels) {
+  state_.reset(ebur128_init(channels, rate, EBUR128_MODE_TRUE_PEAK));
+  if (!state_) return false;
+  channels_ = channels;
+  phases_.clear();
+  if (rate < kQuickRateBelow) {
+    phases_.resize(kFactor);
+    for (unsigned tap = 0; tap < kTaps; ++tap) {
+      const double m = static_cast<double>(tap) - static_cast<double>(kTaps - 1) / 2.0;
+      double c = 1.0;
+      if (std::fabs(m) > kAlmostZero)
+        c = std::sin(m * std::numbers::pi / kFactor) / (m * std::numbers::pi / kFactor);
+      c *= 0.5 * (1 - std::cos(2 * std::numbers::pi * tap / (kTaps - 1)));
+      if (std::fabs(c) <= kAlmostZero) continue;
+      Phase& phase = phases_[tap % kFactor];
+      phase.delays.push_back(tap / kFactor);
+      phase.coefficients.push_back(static_cast<float>(c));
+    }
+    gain_bound_ = 0;
+    for (const Phase& phase : phases_) {
+      double sum = 0;
+      for (float c : phase.coefficients) sum += std::fabs(static_cast<double>(c));
+      gain_bound_ = std::max(gain_bound_, sum);
+    }
+    history_frames_ = (kTaps + kFactor - 1) / kFactor - 1;
+  }
+  history_.assign(history_frames_ * channels_, 0);
+  // Add allocates nothing: it may run where an allocation failure could not be reported.
+  channel_.reserve(history_frames_ + kPieceFrames);
+  output_.reserve(kPieceFrames);
+  state_current_ = true;
+  peak_ = 0;
+  interpolated_pieces_ = 0;
+  pieces_ = 0;
+  return true;
+}
+
+// Whether the quick interpolation of channel_ by one phase reaches the limit anywhere
+// in the piece.
+bool TruePeak::PhaseReaches(const Phase& phase, std::size_t frames, float limit) {
+  output_.assign(frames, 0.0f);
+  float* __restrict out = output_.data();
+  for (std::size_t t = 0; t < phase.delays.size(); ++t) {
+    const float coefficient = phase.coefficients[t];
+    const float* __restrict in = channel_.data() + history_frames_ - phase.delays[t];
+    for (std::size_t n = 0; n < frames; ++n) out[n] += coefficient * in[n];
+  }
+  bool reaches = false;
+  for (std::size_t n = 0; n < frames; ++n) reaches |= std::fabs(out[n]) >= limit;
+  return reaches;
+}
+
+// Whether the piece's interpolated samples could reach the peak so far. The piece's
+// history is part of its outputs' sums. Every bound is an upper one: true whenever
+// libebur128's interpolation of the piece could give a higher peak.
+bool TruePeak::MayRaisePeak(const short* samples, std::size_t frames) {
+  if (phases_.empty()) return true;
+  for (unsigned c = 0; c < channels_; ++c) {
+    int history_largest = 0;
+    for (std::size_t i = 0; i < history_frames_; ++i)
+      history_largest = std::max(history_largest, std::abs(history_[i * channels_ + c]));
+    int piece_largest = 0;
+    for (std::size_t i = 0; i < frames; ++i)
+      piece_largest = std::max(piece_largest, std::abs(samples[i * channels_ + c]));
+    const double largest = std::max(history_largest, piece_largest) / kFullScale;
+    const double rounding = kRounding * gain_bound_ * largest;
+    // No phase amplifies more than its sum of |coefficients|.
+    if (largest * gain_bound_ + rounding < peak_) continue;
+    // One phase gives the samples themselves (a few frames late, so those of the
+    // history too).
+    if (largest + rounding >= peak_) return true;
+    channel_.resize(history_frames_ + frames);
+    for (std::size_t i = 0; i < history_frames_; ++i)
+      channel_[i] = static_cast<float>(history_[i * channels_ + c] / kFullScale);
+    for (std::size_t i = 0; i < frames; ++i)
+      channel_[history_frames_ + i] = static_cast<float>(samples[i * channels_ + c] / kFullScale);
+    const float limit = static_cast<float>(peak_ - rounding);
+    for (const Phase& phase : phases_)
+      if (phase.delays.size() > 1 && PhaseReaches(phase, frames, limit)) return true;
+  }
+  return false;
+}
+
+void TruePeak::KeepHistory(const short* samples, std::size_t frames) {
+  if (history_frames_ == 0) return;
+  const std::size_t keep = history_frames_ * channels_;
+  const std::size_t given = frames * channels_;
+  if (given >= keep) {
+    std::copy(samples + given - keep, samples + given, history_.begin());
+    return;
+  }
+  std::copy(history_.begin() + static_cast<std::ptrdiff_t>(given), history_.end(),
+            history_.begin());
+  std::copy(samples, samples + given, history_.end() - static_cast<std::ptrdiff_t>(given));
+}
+
+void TruePeak::Add(const short* samples, std::size_t frames) {
+  while (frames > 0) {
+    const std::size_t piece = std::min(frames, kPieceFrames);
+    AddPiece(samples, piece);
+    samples += piece * channels_;
+    frames -= piece;
+  }
+}
+
+void TruePeak::AddPiece(const short* samples, std::size_t frames) {
+  if (!state_) return;
+  ++pieces_;
+  if (MayRaisePeak(samples, frames)) {
+    ++interpolated_pieces_;
+    ebur128_state* state = state_.get();
+    // After pieces left out, the filter gets the samples it needs from before this one;
+    // what it makes of them is not counted (the peak is read of the next call only).
+    if (!state_current_) ebur128_add_frames_short(state, history_.data(), history_frames_);
+    ebur128_add_frames_short(state, samples, frames);
+    for (unsigned c = 0; c < channels_; ++c) {
+      double peak = 0;
+      if (ebur128_prev_true_peak(state, c, &peak) == EBUR128_SUCCESS) peak_ = std::max(peak_, peak);
+    }
+    state_current_ = true;
+  } else {
+    state_current_ = false;
+  }
+  KeepHistory(samples, frames);
+}
+
+}  // namespace driver
