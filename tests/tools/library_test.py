@@ -342,8 +342,8 @@ def test_full_disk(scratch):
         check(b"failed" in statuses and len(rows) == 6, "full disk: %s" % statuses)
         for r in rows:
             if r["status"] == b"failed":
-                check(r["code"] != b"0" and r["wav"] == b"" and r["obw"] == b"",
-                      "full disk: a failed row: %r" % r)
+                # A WAV made whole stays when only its envelope found no room.
+                check(r["code"] != b"0" and r["obw"] == b"", "full disk: a failed row: %r" % r)
         for path, data in tree_files(wav).items():
             check(data[:4] in (b"RIFF", b"levl") and int.from_bytes(data[4:8], "little") + 8 ==
                   len(data), "full disk: %r is left partial" % path)
