@@ -1,17 +1,14 @@
 #include "library/library_job.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -84,29 +81,6 @@ std::string FieldAfter(const std::string& path, const std::string& directory) {
   return path.starts_with(prefix) ? path.substr(prefix.size()) : std::string();
 }
 
-// The unit's own directory for its outputs, inside their WAV directory (the same file
-// system, so that they move in by a rename), named after the unit's work directory.
-std::string StageDirectory(const Plan& plan, const Unit& unit, const std::string& unit_dir) {
-  const std::size_t last = unit_dir.rfind('/');
-  const std::size_t before = last == std::string::npos ? std::string::npos
-                             : last == 0               ? std::string::npos
-                                                       : unit_dir.rfind('/', last - 1);
-  std::string tag = unit_dir.substr(before == std::string::npos ? 0 : before + 1);
-  std::replace(tag.begin(), tag.end(), '/', '-');
-  return JoinPath(plan.directories[unit.directory].wav_dir, ".zarysek-library-" + tag);
-}
-
-// Moves a staged output into the WAV directory, never over a file that came meanwhile.
-// The output's new path, or empty with the reason.
-std::string MoveIn(const std::string& staged, const std::string& wav_dir, std::string& problem) {
-  std::string target = JoinPath(wav_dir, staged.substr(staged.rfind('/') + 1));
-  if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return target;
-  problem = "cannot move it in as " + target + ": " + std::strerror(errno);
-  unlink(staged.c_str());
-  return {};
-}
-
 std::string EndText(int wait_status) {
   if (wait_status == -1) return "never started";
   if (WIFSIGNALED(wait_status)) return "ended by signal " + std::to_string(WTERMSIG(wait_status));
@@ -142,11 +116,6 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
     errno = 0;
     ChildFails(problem);
   }
-  std::string wav_dir = directory.wav_dir;
-  if (unit.staged) {
-    wav_dir = StageDirectory(plan, unit, unit_dir);
-    if (mkdir(wav_dir.c_str(), 0777) != 0) ChildFails("cannot make " + wav_dir);
-  }
   std::string sources = directory.mp2_dir;
   if (!unit.whole_directory) {
     sources = JoinPath(unit_dir, "IN");
@@ -160,7 +129,7 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
     ChildFails("cannot link the decoder library");
   if (chdir(run.c_str()) != 0) ChildFails("cannot enter " + run);
   const std::vector<std::string> environment =
-      RunEnvironment(run, sources, wav_dir, JoinPath(unit_dir, "REPORT.TSV"));
+      RunEnvironment(run, sources, directory.wav_dir, JoinPath(unit_dir, "REPORT.TSV"));
   std::vector<char*> envp;
   envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -176,21 +145,6 @@ std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std:
   const std::string sources = unit.whole_directory ? directory.mp2_dir : JoinPath(unit_dir, "IN");
   std::vector<ReportRow> reported;
   if (wait_status != -1) ParseReport(ReadWholeFile(JoinPath(unit_dir, "REPORT.TSV")), reported);
-  if (unit.staged) {
-    const std::string stage = JoinPath(StageDirectory(plan, unit, unit_dir), "");
-    for (ReportRow& row : reported)
-      for (std::string* output : {&row.wav, &row.obw}) {
-        if (!output->starts_with(stage)) continue;
-        std::string problem;
-        *output = MoveIn(*output, directory.wav_dir, problem);
-        if (!problem.empty()) {
-          row.status = "failed";
-          row.message = problem;
-        }
-      }
-    std::error_code ignored;
-    std::filesystem::remove_all(stage, ignored);
-  }
   // Outputs in the start-up directory: the WAV directory could not be used after all.
   const std::string run = JoinPath(unit_dir, "RUN");
   for (ReportRow& row : reported)

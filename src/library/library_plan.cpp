@@ -70,7 +70,7 @@ void MakeUnits(Plan& plan, int jobs) {
     if (todo.empty()) continue;
     // An 8.3 source with a "~" has the DOS name of an alias: its outputs may take the
     // names another source's outputs are shown by, in whatever order a run makes them.
-    // Such a directory goes to one run, in place, as a single run converts it.
+    // Such a directory goes to one run, as a single run converts it.
     bool alias_like = false;
     for (const Source& source : directory.sources)
       alias_like = alias_like ||
@@ -104,8 +104,6 @@ void MakeUnits(Plan& plan, int jobs) {
       std::sort(unit.sources.begin(), unit.sources.end());
       unit.directory = d;
       unit.whole_directory = unit.sources.size() == directory.sources.size();
-      unit.staged = !alias_like;
-      for (std::size_t s : unit.sources) unit.staged = unit.staged && directory.sources[s].fresh;
       unit.cost += kCostPerRun;
       plan.units.push_back(std::move(unit));
     }
@@ -129,15 +127,12 @@ bool WritePlan(const Plan& plan, const std::string& path, std::string& problem) 
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.3f", source.seconds);
       out << Line({"source", source.name, source.alias, source.dat, std::to_string(source.size),
-                   source.wav, source.obw, source.up_to_date ? "1" : "0", seconds,
-                   source.fresh ? "1" : "0"});
+                   source.wav, source.obw, source.up_to_date ? "1" : "0", seconds});
     }
   }
   for (const Unit& unit : plan.units) {
-    std::vector<std::string> fields{
-        "unit", std::to_string(unit.directory),
-        std::string(unit.whole_directory ? "1" : "0") + (unit.staged ? "1" : "0"),
-        std::to_string(unit.cost)};
+    std::vector<std::string> fields{"unit", std::to_string(unit.directory),
+                                    unit.whole_directory ? "1" : "0", std::to_string(unit.cost)};
     for (std::size_t s : unit.sources) fields.push_back(std::to_string(s));
     out << Line(fields);
   }
@@ -183,18 +178,16 @@ bool ReadPlan(const std::string& path, Plan& plan, std::string& problem) {
       plan.directories.push_back({f[1], f[2], f[3], f[4], {}, {}});
     } else if (f[0] == "aliasing" && f.size() == 2 && !plan.directories.empty()) {
       plan.directories.back().aliasing.push_back(f[1]);
-    } else if (f[0] == "source" && f.size() == 10 && !plan.directories.empty() &&
+    } else if (f[0] == "source" && f.size() == 9 && !plan.directories.empty() &&
                Number(f[4], value)) {
-      Source source{f[1],       f[2], f[3],        value,
-                    f[5],       f[6], f[7] == "1", std::strtod(f[8].c_str(), nullptr),
-                    f[9] == "1"};
+      Source source{f[1], f[2], f[3],        value,
+                    f[5], f[6], f[7] == "1", std::strtod(f[8].c_str(), nullptr)};
       plan.directories.back().sources.push_back(std::move(source));
     } else if (f[0] == "unit" && f.size() >= 5) {
       Unit unit;
       if (!Number(f[1], value) || value >= plan.directories.size()) return bad();
       unit.directory = value;
-      unit.whole_directory = f[2].size() == 2 && f[2][0] == '1';
-      unit.staged = f[2].size() == 2 && f[2][1] == '1';
+      unit.whole_directory = f[2] == "1";
       if (!Number(f[3], unit.cost)) return bad();
       for (std::size_t i = 4; i < f.size(); ++i) {
         if (!Number(f[i], value) || value >= plan.directories[unit.directory].sources.size())

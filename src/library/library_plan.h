@@ -16,7 +16,6 @@ struct Unit {
   std::size_t directory = 0;
   std::vector<std::size_t> sources;  // indexes into the directory's sources, search order
   bool whole_directory = false;      // every source of the directory: no links needed
-  bool staged = false;               // its outputs are new files: written apart, moved in
   std::uint64_t cost = 0;
 };
 

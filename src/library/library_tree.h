@@ -21,9 +21,7 @@ struct Source {
   std::string obw;
   bool up_to_date = false;
   double seconds = 0;  // the WAV's duration, for an up-to-date source
-  // No output of it is there yet, in any letter case: a run may write its outputs into a
-  // directory of their own and have them moved in, as they would be new files anyway.
-  bool fresh = false;
+  bool fresh = false;  // no output of it is there yet, in any letter case
 };
 
 struct Directory {
