@@ -99,7 +99,7 @@ std::string StageDirectory(const Plan& plan, const Unit& unit, const std::string
 // Moves a staged output into the WAV directory, never over a file that came meanwhile.
 // The output's new path, or empty with the reason.
 std::string MoveIn(const std::string& staged, const std::string& wav_dir, std::string& problem) {
-  const std::string target = JoinPath(wav_dir, staged.substr(staged.rfind('/') + 1));
+  std::string target = JoinPath(wav_dir, staged.substr(staged.rfind('/') + 1));
   if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return target;
   problem = "cannot move it in as " + target + ": " + std::strerror(errno);
