@@ -139,6 +139,17 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   ChildFails("cannot run " + plan.program);
 }
 
+// A file whose decoding was stopped keeps its WAV and OBW, whole but short. Given the
+// source's own time they are no longer newer than it, so the next run converts it again
+// instead of taking the short WAV as up to date.
+void MarkUnfinished(const ReportRow& row) {
+  struct stat source {};
+  if (stat(row.source.c_str(), &source) != 0) return;
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  for (const std::string* output : {&row.wav, &row.obw})
+    if (!output->empty()) utimensat(AT_FDCWD, output->c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
                                   int wait_status, bool stopped) {
   const Directory& directory = plan.directories[unit.directory];
@@ -163,6 +174,7 @@ std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std:
     if (next < reported.size()) {
       ReportRow row = reported[next++];
       row.source = JoinPath(directory.mp2_dir, source.name);
+      if (row.status == "stopped" || row.status == "aborted") MarkUnfinished(row);
       rows.push_back(std::move(row));
     } else if (stopped) {
       rows.push_back(NotRunRow(directory, source, "stopped", "not started: the run was stopped"));

@@ -380,6 +380,16 @@ def test_stop(scratch):
         if r["wav"]:
             with open(r["wav"], "rb") as f:
                 check(complete_wav(f.read()), "stop: %r is not complete" % r["wav"])
+    # The next run takes no short WAV of a stopped file for up to date: those files are
+    # converted again, the finished ones are left alone.
+    again = os.path.join(base, "again")
+    run = tool("-j", "3", "-r", again, mp2, wav)
+    check(run.returncode == 0, "stop, again: exit status %d" % run.returncode)
+    after = {r["source"]: r["status"] for r in report_rows(again)}
+    for r in rows:
+        expected = b"up-to-date" if r["status"] == b"converted" else b"converted"
+        check(after[r["source"]] == expected,
+              "stop, again: %r was %s, now %s" % (r["source"], r["status"], after[r["source"]]))
 
 
 # ---- Beyond one machine --------------------------------------------------------------
