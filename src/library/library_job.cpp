@@ -33,7 +33,8 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 [[noreturn]] void ChildFails(const std::string& what) {
-  const std::string line = "zarysek-library: " + what + ": " + std::strerror(errno) + "\n";
+  const std::string line =
+      "zarysek-library: " + what + (errno ? std::string(": ") + std::strerror(errno) : "") + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
   _exit(127);
 }
@@ -108,6 +109,13 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   const int input = open("/dev/null", O_RDONLY);
   if (input < 0 || dup2(input, STDIN_FILENO) < 0) ChildFails("/dev/null");
   const std::string run = JoinPath(unit_dir, "RUN");
+  // On another machine the WAV directory may not be there yet; without it the program
+  // would write into its start-up directory.
+  if (const std::string problem = MakeWavDirectory(plan.trees.wav_tree, directory.relative);
+      !problem.empty()) {
+    errno = 0;
+    ChildFails(problem);
+  }
   std::string sources = directory.mp2_dir;
   if (!unit.whole_directory) {
     sources = JoinPath(unit_dir, "IN");
@@ -131,12 +139,31 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   ChildFails("cannot run " + plan.program);
 }
 
+// A file whose decoding was stopped keeps its WAV and OBW, whole but short. Given the
+// source's own time they are no longer newer than it, so the next run converts it again
+// instead of taking the short WAV as up to date.
+void MarkUnfinished(const ReportRow& row) {
+  struct stat source {};
+  if (stat(row.source.c_str(), &source) != 0) return;
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  for (const std::string* output : {&row.wav, &row.obw})
+    if (!output->empty()) utimensat(AT_FDCWD, output->c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
                                   int wait_status, bool stopped) {
   const Directory& directory = plan.directories[unit.directory];
   const std::string sources = unit.whole_directory ? directory.mp2_dir : JoinPath(unit_dir, "IN");
   std::vector<ReportRow> reported;
   if (wait_status != -1) ParseReport(ReadWholeFile(JoinPath(unit_dir, "REPORT.TSV")), reported);
+  // Outputs in the start-up directory: the WAV directory could not be used after all.
+  const std::string run = JoinPath(unit_dir, "RUN");
+  for (ReportRow& row : reported)
+    if (row.wav.starts_with(JoinPath(run, "")) || row.obw.starts_with(JoinPath(run, ""))) {
+      row.status = "failed";
+      row.wav = row.obw = "";
+      row.message = "the WAV directory " + directory.wav_dir + " could not be used";
+    }
   std::vector<ReportRow> rows;
   std::size_t next = 0;
   for (std::size_t s : unit.sources) {
@@ -147,6 +174,7 @@ std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std:
     if (next < reported.size()) {
       ReportRow row = reported[next++];
       row.source = JoinPath(directory.mp2_dir, source.name);
+      if (row.status == "stopped" || row.status == "aborted") MarkUnfinished(row);
       rows.push_back(std::move(row));
     } else if (stopped) {
       rows.push_back(NotRunRow(directory, source, "stopped", "not started: the run was stopped"));

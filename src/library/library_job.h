@@ -1,10 +1,10 @@
 // One unit of work: a normal headless run of the program in a start-up directory of
 // its own, without an operator (standard input never read, no closing dialog), its
-// report asked for. A unit of a whole directory reads that directory itself; a share
-// of one reads a directory of links with the same host names, so that every source
-// keeps the DOS name and the output names of a single run: links to its own sources
-// and their descriptions, and, for every other name that takes part in the aliases, a
-// link to /dev/null, which the program's search passes over.
+// report asked for. A unit of a whole directory reads
+// that directory itself; a share of one reads a directory of links with the same host names, so
+// that every source keeps the DOS name and the output names of a single run: links to its own
+// sources and their descriptions, and, for every other name that takes part in the aliases, a link
+// to /dev/null, which the program's search passes over.
 #pragma once
 
 #include <sys/types.h>

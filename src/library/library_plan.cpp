@@ -68,9 +68,17 @@ void MakeUnits(Plan& plan, int jobs) {
         cost += Cost(directory.sources[s]);
       }
     if (todo.empty()) continue;
+    // An 8.3 source with a "~" has the DOS name of an alias: its outputs may take the
+    // names another source's outputs are shown by, in whatever order a run makes them.
+    // Such a directory goes to one run, as a single run converts it.
+    bool alias_like = false;
+    for (const Source& source : directory.sources)
+      alias_like = alias_like ||
+                   (host::IsValid83(source.name) && source.name.find('~') != std::string::npos);
     const std::size_t pieces =
-        std::min<std::size_t>({todo.size(), static_cast<std::size_t>(jobs),
-                               static_cast<std::size_t>((cost + share - 1) / share)});
+        alias_like ? 1
+                   : std::min<std::size_t>({todo.size(), static_cast<std::size_t>(jobs),
+                                            static_cast<std::size_t>((cost + share - 1) / share)});
     std::vector<Unit> units(std::max<std::size_t>(pieces, 1));
     // Sources whose outputs' names differ only in letter case share a unit: a run
     // writes such outputs one after the other, and so must theirs.

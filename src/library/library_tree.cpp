@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "base/little_endian.h"
 #include "host/dos_names.h"
@@ -78,12 +79,21 @@ bool CompleteObw(const std::string& path, const std::optional<WavShape>& wav, st
   return !wav || (block == wav->rate / 100 && wav->frames / block == size - 128);
 }
 
-std::vector<std::string> ListNames(const std::string& directory) {
+// The names of a directory in byte order; with `subdirectories`, only those that are
+// directories themselves (no links to them).
+std::vector<std::string> ListNames(const std::string& directory, bool subdirectories = false) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(directory.c_str())) {
     while (const dirent* item = readdir(dir)) {
       const std::string_view name = item->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+      if (name == "." || name == "..") continue;
+      if (subdirectories && item->d_type != DT_DIR) {
+        struct stat st {};
+        if (item->d_type != DT_UNKNOWN ||
+            lstat(JoinPath(directory, std::string(name)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+          continue;
+      }
+      names.emplace_back(name);
     }
     closedir(dir);
   }
@@ -95,8 +105,7 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
-std::vector<std::string> AliasingNames(const std::string& directory) {
-  const std::vector<std::string> names = ListNames(directory);
+std::vector<std::string> AliasingNames(const std::vector<std::string>& names) {
   std::map<std::string, int> spelled;
   for (const std::string& name : names) ++spelled[host::UpperAscii(name)];
   std::vector<std::string> out;
@@ -117,28 +126,45 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
   host::LinuxDos dos(drives, directory.mp2_dir, {"zarysek"});
   const std::string source_root = std::string(1, kSourceDrive) + ":\\";
   const std::string wav_root = std::string(1, kWavDrive) + ":\\";
+  // The DOS names of the directory's host names, as its table gives them: a source's
+  // host name and its description's are looked up here, without a walk of their paths.
+  const std::vector<std::string> names = ListNames(directory.mp2_dir);
+  const std::vector<std::string> dos_names = host::DosNamesOf(names);
+  std::unordered_map<std::string, const std::string*> host_of;
+  for (std::size_t i = 0; i < names.size(); ++i) host_of.emplace(dos_names[i], &names[i]);
   host::SearchRec search;
   std::uint16_t found =
       dos.FindFirst(source_root + "*.MP2", host::attr::kReadOnly | host::attr::kArchive, search);
   for (; found == 0; found = dos.FindNext(search)) {
     Source source;
     source.alias = search.found.name;
-    const std::optional<std::string> path = dos.HostPath(source_root + source.alias);
-    if (!path) continue;
-    source.name = BaseName(*path);
+    if (const auto known = host_of.find(source.alias); known != host_of.end()) {
+      source.name = *known->second;
+    } else if (const std::optional<std::string> path = dos.HostPath(source_root + source.alias)) {
+      source.name = BaseName(*path);
+    } else {
+      continue;
+    }
+    source.size = search.found.size;
     const std::string stem = source.alias.substr(0, source.alias.find('.'));
-    struct stat source_state {};
-    if (stat(path->c_str(), &source_state) != 0) continue;
-    source.size = static_cast<std::uint64_t>(source_state.st_size);
-    struct stat dat_state {};
-    const std::optional<std::string> dat = dos.HostPath(source_root + stem + ".DAT");
-    const bool has_dat = dat && stat(dat->c_str(), &dat_state) == 0;
-    if (has_dat) source.dat = BaseName(*dat);
+    if (const auto dat = host_of.find(stem + ".DAT"); dat != host_of.end())
+      source.dat = *dat->second;
+    const bool has_dat = !source.dat.empty();
+    struct stat output_state {};
+    source.fresh = !wav_dir_exists;
     if (wav_dir_exists) {
       source.wav = dos.HostPath(wav_root + stem + ".WAV").value_or("");
       source.obw = dos.HostPath(wav_root + stem + ".OBW").value_or("");
+      source.fresh = !source.wav.empty() && !source.obw.empty() &&
+                     lstat(source.wav.c_str(), &output_state) != 0 &&
+                     lstat(source.obw.c_str(), &output_state) != 0;
     }
-    if (!options.force && !source.obw.empty() && !source.wav.empty()) {
+    struct stat source_state {};
+    struct stat dat_state {};
+    if (!options.force && !source.fresh && !source.obw.empty() && !source.wav.empty() &&
+        stat(JoinPath(directory.mp2_dir, source.name).c_str(), &source_state) == 0 &&
+        (!has_dat || stat(JoinPath(directory.mp2_dir, source.dat).c_str(), &dat_state) == 0)) {
+      source.size = static_cast<std::uint64_t>(source_state.st_size);
       struct stat wav_state {};
       struct stat obw_state {};
       const std::optional<WavShape> wav =
@@ -156,6 +182,7 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
     }
     directory.sources.push_back(std::move(source));
   }
+  if (!directory.sources.empty()) directory.aliasing = AliasingNames(names);
 }
 
 // The directories of the tree, in byte order of their names, depth first.
@@ -166,11 +193,8 @@ void Walk(const TreeOptions& options, const std::string& relative, std::vector<D
   directory.wav_dir = relative.empty() ? options.wav_tree : JoinPath(options.wav_tree, relative);
   const std::string here = directory.mp2_dir;
   out.push_back(std::move(directory));
-  for (const std::string& name : ListNames(here)) {
-    struct stat st {};
-    if (lstat(JoinPath(here, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+  for (const std::string& name : ListNames(here, true))
     Walk(options, relative.empty() ? name : JoinPath(relative, name), out);
-  }
 }
 
 }  // namespace
@@ -186,10 +210,7 @@ std::vector<Directory> ScanTree(const TreeOptions& options, int threads) {
   // Directories are independent of each other: each is looked at by a DOS of its own.
   std::atomic<std::size_t> next{0};
   const auto scan = [&]() {
-    for (std::size_t i; (i = next++) < all.size();) {
-      ScanDirectory(all[i], options);
-      if (!all[i].sources.empty()) all[i].aliasing = AliasingNames(all[i].mp2_dir);
-    }
+    for (std::size_t i; (i = next++) < all.size();) ScanDirectory(all[i], options);
   };
   std::vector<std::thread> helpers;
   for (int t = 1; t < threads && static_cast<std::size_t>(t) < all.size(); ++t)
@@ -204,6 +225,9 @@ std::vector<Directory> ScanTree(const TreeOptions& options, int threads) {
 
 std::string MakeWavDirectory(const std::string& wav_tree, const std::string& relative) {
   std::string path = wav_tree;
+  // The tree's root is the one given: it may be a link.
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    return "cannot make " + path + ": " + std::strerror(errno);
   std::size_t at = 0;
   while (at < relative.size()) {
     const std::size_t end = std::min(relative.find('/', at), relative.size());

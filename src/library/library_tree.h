@@ -21,6 +21,7 @@ struct Source {
   std::string obw;
   bool up_to_date = false;
   double seconds = 0;  // the WAV's duration, for an up-to-date source
+  bool fresh = false;  // no output of it is there yet, in any letter case
 };
 
 struct Directory {
@@ -48,8 +49,9 @@ struct TreeOptions {
 // looking at up to `threads` directories at once.
 std::vector<Directory> ScanTree(const TreeOptions& options, int threads);
 
-// Makes the WAV directory `relative` below the WAV tree, a directory at a time; a
-// component that is a symbolic link or no directory is refused. Empty on success, else
+// Makes the WAV directory `relative` below the WAV tree (the tree's root too, when it is
+// missing), a directory at a time; a component below the root that is a symbolic link or
+// no directory is refused. Empty on success, else
 // the reason.
 std::string MakeWavDirectory(const std::string& wav_tree, const std::string& relative);
 

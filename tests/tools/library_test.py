@@ -342,8 +342,8 @@ def test_full_disk(scratch):
         check(b"failed" in statuses and len(rows) == 6, "full disk: %s" % statuses)
         for r in rows:
             if r["status"] == b"failed":
-                check(r["code"] != b"0" and r["wav"] == b"" and r["obw"] == b"",
-                      "full disk: a failed row: %r" % r)
+                # A WAV made whole stays when only its envelope found no room.
+                check(r["code"] != b"0" and r["obw"] == b"", "full disk: a failed row: %r" % r)
         for path, data in tree_files(wav).items():
             check(data[:4] in (b"RIFF", b"levl") and int.from_bytes(data[4:8], "little") + 8 ==
                   len(data), "full disk: %r is left partial" % path)
@@ -362,8 +362,9 @@ def test_stop(scratch):
     process = subprocess.Popen([TOOL, "-j", "3", "-p", PROGRAM, "-l", LIBRARY, "-r", report,
                                 mp2, wav], stderr=subprocess.PIPE, start_new_session=True)
     deadline = time.time() + 60
-    while time.time() < deadline and not (os.path.isdir(wav) and any(
-            n.endswith(".WAV") for n in os.listdir(wav))):
+    # The first outputs, wherever a run writes them.
+    while time.time() < deadline and not any(
+            n.endswith(".WAV") for _, _, files in os.walk(wav) for n in files):
         time.sleep(0.05)
     time.sleep(0.3)
     os.kill(process.pid, signal.SIGINT)
@@ -379,6 +380,16 @@ def test_stop(scratch):
         if r["wav"]:
             with open(r["wav"], "rb") as f:
                 check(complete_wav(f.read()), "stop: %r is not complete" % r["wav"])
+    # The next run takes no short WAV of a stopped file for up to date: those files are
+    # converted again, the finished ones are left alone.
+    again = os.path.join(base, "again")
+    run = tool("-j", "3", "-r", again, mp2, wav)
+    check(run.returncode == 0, "stop, again: exit status %d" % run.returncode)
+    after = {r["source"]: r["status"] for r in report_rows(again)}
+    for r in rows:
+        expected = b"up-to-date" if r["status"] == b"converted" else b"converted"
+        check(after[r["source"]] == expected,
+              "stop, again: %r was %s, now %s" % (r["source"], r["status"], after[r["source"]]))
 
 
 # ---- Beyond one machine --------------------------------------------------------------
@@ -394,6 +405,8 @@ def test_plan_job_merge(scratch):
     planned = tool("-j", "4", "--plan", plan, mp2, many)
     units = int(planned.stdout)
     check(planned.returncode == 0 and units > 1, "plan: %r %r" % (planned.stdout, planned.stderr))
+    # Another machine need not see the WAV directories the plan made: each unit makes its own.
+    shutil.rmtree(many)
     jobs = subprocess.run(["parallel", "--will-cite", "-j", "3", TOOL, "--job", plan, "{}",
                            ":::"] + [str(i) for i in range(1, units + 1)], capture_output=True)
     check(jobs.returncode == 1, "plan: parallel's exit status %d (one unit has a no-audio file)"
