@@ -194,11 +194,24 @@ FileOutcome MakeEnvelope(const base::String255& wav_name) {
   return FileOutcome::kConverted;
 }
 
+// The WAV could not be made whole: told with its code and its name, and removed again
+// when this run made it. None of this run is left.
+FileOutcome WavFailed(std::uint16_t code, const base::String255& wav_name, bool made = true) {
+  ReportFileError(code, wav_name);
+  if (made) RemoveFile(wav_name);
+  return FileOutcome::kNoWav;
+}
+
+// The source is closed before the WAV's failure is told; its reads are over.
+void CloseSource(runtime::DataFile& mp2) {
+  runtime::Close(mp2);
+  runtime::IoResult();
+}
+
 // Closes both files; the WAV's close may be where the last bytes fail to reach the
 // disk. The code that kept the WAV's data from being written whole, or 0.
 std::uint16_t CloseFiles(runtime::DataFile& mp2, runtime::DataFile& wav, DecodeEnd end) {
-  runtime::Close(mp2);
-  runtime::IoResult();  // a failed read has been taken as it happened
+  CloseSource(mp2);  // a failed read has been taken as it happened
   runtime::Close(wav);
   const std::uint16_t closed = runtime::IoResult();
   return end == DecodeEnd::kWriteFailed ? BatchFile.write_error : closed;
@@ -257,12 +270,8 @@ FileOutcome ConvertFile(std::string_view found_name) {
   // A WAV that cannot be created is someone else's file or place: left as it is. One
   // that was created but could not take its placeholder header (a full disk) goes again.
   if (const std::uint16_t created = runtime::LastFileError; created != 0) {
-    runtime::Close(mp2);
-    runtime::IoResult();
-    const bool made = riff::FileExists(wav_name);
-    ReportFileError(created, wav_name);
-    if (made) RemoveFile(wav_name);
-    return FileOutcome::kNoWav;
+    CloseSource(mp2);
+    return WavFailed(created, wav_name, riff::FileExists(wav_name));
   }
 
   // Every open of the WAV again reaches the file this run created or fails (the host
@@ -270,11 +279,8 @@ FileOutcome ConvertFile(std::string_view found_name) {
   // renamed or swapped meanwhile): such a WAV is a failed file.
   runtime::DataFile wav;
   if (const std::uint16_t opened = OpenDestination(wav); opened != 0) {
-    runtime::Close(mp2);
-    runtime::IoResult();
-    ReportFileError(opened, wav_name);
-    RemoveFile(wav_name);
-    return FileOutcome::kNoWav;
+    CloseSource(mp2);
+    return WavFailed(opened, wav_name);
   }
   OpenProgressWindow(mp2);
   BeginLoudness(Settings.MeasureLoudness, SourceRecord.SampleRate, SourceRecord.Channels);
@@ -295,11 +301,7 @@ FileOutcome ConvertFile(std::string_view found_name) {
   if (wav_error == 0) wav_error = ReopenCode(wav_name);
   if (wav_error == 0) wav_error = CompleteDestination();
   // A WAV whose header would not tell the truth about its bytes is not left behind.
-  if (wav_error != 0) {
-    ReportFileError(wav_error, wav_name);
-    RemoveFile(wav_name);
-    return FileOutcome::kNoWav;
-  }
+  if (wav_error != 0) return WavFailed(wav_error, wav_name);
   ReportWav(wav_name, end);
   ReportStreamLength();
   if (end == DecodeEnd::kRiffLimit) {
