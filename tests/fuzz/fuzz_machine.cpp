@@ -138,9 +138,14 @@ void FuzzMachine::AddDirectory(std::string_view name) {
     static_cast<fakes::FakeDos&>(host::dos()).AddDirectory(name);
     return;
   }
-  const std::optional<std::string> path = static_cast<host::LinuxDos&>(host::dos()).HostPath(name);
+  auto& dos = static_cast<host::LinuxDos&>(host::dos());
+  const std::optional<std::string> path = dos.HostPath(name);
   std::error_code ignored;
   if (path) std::filesystem::create_directories(*path, ignored);
+  // Made on the host, beside the DOS: asked for once more, the DOS takes it in as the
+  // in-memory one has it from the start. Otherwise it would be a change from outside,
+  // which a create of its name in another case (C:\SUb) does not look for.
+  dos.HostPath(name);
 }
 
 void FuzzMachine::InjectFailures(std::string_view failures) {
