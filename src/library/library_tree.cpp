@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -101,28 +100,33 @@ std::vector<std::string> ListNames(const std::string& directory, bool subdirecto
   return names;
 }
 
-std::string BaseName(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
+bool IsEmpty(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (const dirent* item = readdir(dir))
+    if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  closedir(dir);
+  return empty;
 }
 
-std::vector<std::string> AliasingNames(const std::vector<std::string>& names) {
-  std::map<std::string, int> spelled;
-  for (const std::string& name : names) ++spelled[host::UpperAscii(name)];
-  std::vector<std::string> out;
-  for (const std::string& name : names)
-    if (!host::IsValid83(name) || name.find('~') != std::string::npos ||
-        spelled[host::UpperAscii(name)] > 1)
-      out.push_back(name);
-  return out;
+std::string BaseName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 // The sources of one directory through the program's own DOS, and their outputs.
 void ScanDirectory(Directory& directory, const TreeOptions& options) {
   host::DriveTable drives{{'C', "/"}, {kSourceDrive, directory.mp2_dir}};
   struct stat wav_dir_state {};
-  const bool wav_dir_exists =
-      lstat(directory.wav_dir.c_str(), &wav_dir_state) == 0 && S_ISDIR(wav_dir_state.st_mode);
-  if (wav_dir_exists) drives[kWavDrive] = directory.wav_dir;
+  // Outputs are looked for only where there may be some: in a WAV directory that holds
+  // anything, unless everything is converted again.
+  const bool look_for_outputs = !options.force &&
+                                lstat(directory.wav_dir.c_str(), &wav_dir_state) == 0 &&
+                                S_ISDIR(wav_dir_state.st_mode) && !IsEmpty(directory.wav_dir);
+  if (look_for_outputs) drives[kWavDrive] = directory.wav_dir;
   host::LinuxDos dos(drives, directory.mp2_dir, {"zarysek"});
   const std::string source_root = std::string(1, kSourceDrive) + ":\\";
   const std::string wav_root = std::string(1, kWavDrive) + ":\\";
@@ -151,8 +155,8 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
       source.dat = *dat->second;
     const bool has_dat = !source.dat.empty();
     struct stat output_state {};
-    source.fresh = !wav_dir_exists;
-    if (wav_dir_exists) {
+    source.fresh = !look_for_outputs;
+    if (look_for_outputs) {
       source.wav = dos.HostPath(wav_root + stem + ".WAV").value_or("");
       source.obw = dos.HostPath(wav_root + stem + ".OBW").value_or("");
       source.fresh = !source.wav.empty() && !source.obw.empty() &&
@@ -182,7 +186,6 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
     }
     directory.sources.push_back(std::move(source));
   }
-  if (!directory.sources.empty()) directory.aliasing = AliasingNames(names);
 }
 
 // The directories of the tree, in byte order of their names, depth first.

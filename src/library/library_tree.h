@@ -30,11 +30,6 @@ struct Directory {
   std::string wav_dir;
   std::string problem;          // why the directory cannot be converted, empty when it can
   std::vector<Source> sources;  // in the order of the program's search
-  // Its host names that take part in the aliases of the others, as they were when it was
-  // looked at (the outputs of the runs may come into it after): names that are no 8.3
-  // names, 8.3 names with a "~", and names that differ from another only in letter case.
-  // The others have their own upper-cased name whatever is beside them.
-  std::vector<std::string> aliasing;
 };
 
 struct TreeOptions {

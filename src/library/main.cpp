@@ -263,9 +263,9 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
 
 constexpr char kRowsFile[] = "ROWS.TSV";
 
-// A unit under a process of its own that runs it, moves its outputs in, takes its links
-// away and leaves its rows in the unit's directory: units end side by side, not one
-// after another in the tool. The stop reaches the run through it; it ends with the tool.
+// A unit under a process of its own that runs it and leaves its rows in the unit's
+// directory: units end side by side, not one after another in the tool. The stop reaches the run
+// through it; it ends with the tool.
 pid_t StartSupervisedUnit(const library::Plan& plan, std::size_t u, const std::string& work) {
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -276,8 +276,6 @@ pid_t StartSupervisedUnit(const library::Plan& plan, std::size_t u, const std::s
   const std::vector<std::vector<library::ReportRow>> done =
       RunUnits(plan, {u}, 1, work, false, stopped);
   const std::string dir = UnitDirectory(work, u);
-  std::error_code ignored;
-  std::filesystem::remove_all(library::JoinPath(dir, "IN"), ignored);
   const std::string rows = library::JoinPath(dir, kRowsFile);
   std::FILE* file = std::fopen((rows + ".partial").c_str(), "wb");
   const std::string text = library::ReportText(done[u]);
@@ -324,7 +322,7 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
       for (const auto& [pid, u] : running) kill(pid, SIGTERM);
       forwarded = true;
     }
-    // A finished unit's directory (its links may be many) goes while the others run.
+    // A finished unit's directory goes while the others run.
     for (; !finished.empty(); finished.pop_back()) {
       std::error_code ignored;
       std::filesystem::remove_all(finished.back(), ignored);
