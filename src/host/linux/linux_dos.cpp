@@ -359,6 +359,10 @@ LinuxDos::Match LinuxDos::Verified(DirectoryTable& table, const std::string& com
   if (match.refused) return match;
   const bool known = match.entry && match.entry->present;
   if (known && purpose != Purpose::kCreate) return match;  // the open itself checks
+  // A name new to the table is asked of the host by the create itself: it makes the file
+  // only where none is, else takes what another process made there as a create takes any
+  // file of its name.
+  if (purpose == Purpose::kCreate && !match.entry) return match;
   const std::string host = match.entry ? match.entry->host : match.host;
   DirectoryTable::Entry* probed = table.Probe(host);
   if (probed && probed->present) return match.entry ? match : LookUp(table, component, purpose);
