@@ -193,11 +193,46 @@ void CatchSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The tool's own temporary directories are named after the machine and the process:
+// zarysek-library-HOST-PID-XXXXXX.
+std::string WorkPrefix() {
+  char host[HOST_NAME_MAX + 1] = "";
+  if (gethostname(host, sizeof host) != 0) host[0] = '\0';
+  host[HOST_NAME_MAX] = '\0';
+  for (char* c = host; *c; ++c)
+    if (*c == '/' || *c == '-') *c = '_';
+  return std::string("zarysek-library-") + host + "-";
+}
+
+// What a tool ended by SIGKILL (or a power cut) left under TMPDIR: the directories of
+// this machine's tools whose process is gone, this user's own, no links. A process that
+// lives, or that another user's pid now names, keeps its directory.
+void RemoveStaleWorkDirectories(const std::string& base) {
+  const std::string prefix = WorkPrefix();
+  std::error_code failed;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(base, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (end == name.c_str() + prefix.size() || *end != '-' || pid <= 0 || pid == getpid()) continue;
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+      continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 // The tool's own temporary directory, under TMPDIR (whatever its length: the runs see
 // it through a drive of their own).
 std::string MakeWorkDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zarysek-library-XXXXXX";
+  const char* given = std::getenv("TMPDIR");
+  const std::string base = given && *given ? given : "/tmp";
+  RemoveStaleWorkDirectories(base);
+  std::string pattern = base + "/" + WorkPrefix() + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) return {};
   return pattern;
 }

@@ -11,6 +11,7 @@ usage: library_test.py BIN-DIR FIXTURES
 import os
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -392,6 +393,54 @@ def test_stop(scratch):
               "stop, again: %r was %s, now %s" % (r["source"], r["status"], after[r["source"]]))
 
 
+def test_stale_work_directories(scratch):
+    """A tool ended by SIGKILL leaves its temporary directory; the next run removes it, and
+    only such: this machine's, this user's, no link, its process gone."""
+    base = os.path.join(scratch, "stale")
+    mp2, wav, tmp = (os.path.join(base, d) for d in ("mp2", "wav", "tmp"))
+    put(os.path.join(mp2, "LONG.MP2"), ST48 * 60)
+    os.makedirs(tmp)
+    env = dict(os.environ, TMPDIR=tmp)
+    process = subprocess.Popen([TOOL, "-p", PROGRAM, "-l", LIBRARY, mp2, wav], env=env,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    deadline = time.time() + 60
+    while time.time() < deadline and not any(
+            n.endswith(".WAV") for _, _, files in os.walk(wav) for n in files):
+        time.sleep(0.05)
+    killed = os.listdir(tmp)
+    os.kill(process.pid, signal.SIGKILL)
+    process.wait()
+    while time.time() < deadline and subprocess.run(["pgrep", "-g", str(process.pid)],
+                                                    capture_output=True).stdout:
+        time.sleep(0.05)
+    check(len(killed) == 1 and os.listdir(tmp) == killed,
+          "stale: the killed tool's directory: %r, then %r" % (killed, os.listdir(tmp)))
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    host = socket.gethostname().replace("/", "_").replace("-", "_")
+    kept = {"live": "zarysek-library-%s-%d-aaaaaa" % (host, os.getpid()),
+            "another machine's": "zarysek-library-elsewhere-%d-aaaaaa" % ended.pid,
+            "another user's": "zarysek-library-%s-%d-bbbbbb" % (host, ended.pid),
+            "a link": "zarysek-library-%s-%d-cccccc" % (host, ended.pid),
+            "no pid": "zarysek-library-%s-x-dddddd" % host}
+    removed = "zarysek-library-%s-%d-eeeeee" % (host, ended.pid)
+    for name in list(kept.values()) + [removed]:
+        if name != kept["a link"]:
+            put(os.path.join(tmp, name, "RUN", "ORVAKONW.INI"), b"x")
+    os.chown(os.path.join(tmp, kept["another user's"]), 65534, 65534)
+    os.makedirs(os.path.join(base, "target"))
+    put(os.path.join(base, "target", "file"), b"x")
+    os.symlink(os.path.join(base, "target"), os.path.join(tmp, kept["a link"]))
+    os.remove(os.path.join(mp2, "LONG.MP2"))
+    put(os.path.join(mp2, "SHORT.MP2"), ST48)
+    run = subprocess.run([TOOL, "-p", PROGRAM, "-l", LIBRARY, mp2, wav], env=env,
+                         capture_output=True)
+    check(run.returncode == 0, "stale: exit status %d: %s" % (run.returncode, run.stderr))
+    left = sorted(os.listdir(tmp))
+    check(left == sorted(kept.values()), "stale: left under TMPDIR: %r" % left)
+    check(os.path.exists(os.path.join(base, "target", "file")), "stale: removed through a link")
+
+
 # ---- Beyond one machine --------------------------------------------------------------
 
 def test_plan_job_merge(scratch):
@@ -426,7 +475,7 @@ def main():
     os.chmod(scratch, 0o1777)
     try:
         for test in (test_trees, test_in_place, test_faults, test_full_disk, test_stop,
-                     test_plan_job_merge):
+                     test_stale_work_directories, test_plan_job_merge):
             test(os.path.join(scratch, test.__name__))
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", scratch])
