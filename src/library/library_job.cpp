@@ -118,9 +118,9 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
     if (!WriteShare(plan, unit, share)) ChildFails("cannot write " + share);
   }
   if (mkdir(run.c_str(), 0777) != 0) ChildFails("cannot make " + run);
-  if (!WriteText(JoinPath(run, "ORVAKONW.INI"),
-                 std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n"))
-    ChildFails("cannot write the INI file");
+  std::string ini = std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n";
+  for (const auto& [key, value] : plan.keys) ini += key + "=" + value + "\r\n";
+  if (!WriteText(JoinPath(run, "ORVAKONW.INI"), ini)) ChildFails("cannot write the INI file");
   if (symlink(plan.decoder_library.c_str(), JoinPath(run, "DAZ_ADE2.BIN").c_str()) != 0)
     ChildFails("cannot link the decoder library");
   if (chdir(run.c_str()) != 0) ChildFails("cannot enter " + run);

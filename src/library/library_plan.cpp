@@ -119,6 +119,7 @@ bool WritePlan(const Plan& plan, const std::string& path, std::string& problem) 
   out << Line({"decoder", plan.decoder_library});
   out << Line({"trees", plan.trees.mp2_tree, plan.trees.wav_tree, plan.trees.delete_wav ? "1" : "0",
                plan.trees.force ? "1" : "0"});
+  for (const auto& [key, value] : plan.keys) out << Line({"key", key, value});
   for (const Directory& directory : plan.directories) {
     out << Line(
         {"directory", directory.relative, directory.mp2_dir, directory.wav_dir, directory.problem});
@@ -173,6 +174,8 @@ bool ReadPlan(const std::string& path, Plan& plan, std::string& problem) {
       plan.decoder_library = f[1];
     } else if (f[0] == "trees" && f.size() == 5) {
       plan.trees = {f[1], f[2], f[3] == "1", f[4] == "1"};
+    } else if (f[0] == "key" && f.size() == 3 && plan.directories.empty()) {
+      plan.keys.emplace_back(f[1], f[2]);
     } else if (f[0] == "directory" && f.size() == 5) {
       plan.directories.push_back({f[1], f[2], f[3], f[4], {}});
     } else if (f[0] == "source" && f.size() == 9 && !plan.directories.empty() &&

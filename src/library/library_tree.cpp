@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -79,7 +81,7 @@ bool CompleteObw(const std::string& path, const std::optional<WavShape>& wav, st
 }
 
 // The names of a directory in byte order; with `subdirectories`, only those that are
-// directories themselves (no links to them).
+// directories or links to them.
 std::vector<std::string> ListNames(const std::string& directory, bool subdirectories = false) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(directory.c_str())) {
@@ -88,8 +90,8 @@ std::vector<std::string> ListNames(const std::string& directory, bool subdirecto
       if (name == "." || name == "..") continue;
       if (subdirectories && item->d_type != DT_DIR) {
         struct stat st {};
-        if (item->d_type != DT_UNKNOWN ||
-            lstat(JoinPath(directory, std::string(name)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if ((item->d_type != DT_UNKNOWN && item->d_type != DT_LNK) ||
+            stat(JoinPath(directory, std::string(name)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
           continue;
       }
       names.emplace_back(name);
@@ -188,16 +190,32 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
   }
 }
 
-// The directories of the tree, in byte order of their names, depth first.
-void Walk(const TreeOptions& options, const std::string& relative, std::vector<Directory>& out) {
+// The directories of the tree, in byte order of their names, depth first, through links
+// to directories too, but never into one of the directories above (`above`: their device
+// and inode), which would walk for ever.
+void Walk(const TreeOptions& options, const std::string& relative,
+          std::vector<std::pair<dev_t, ino_t>>& above, std::vector<Directory>& out) {
   Directory directory;
   directory.relative = relative;
   directory.mp2_dir = relative.empty() ? options.mp2_tree : JoinPath(options.mp2_tree, relative);
   directory.wav_dir = relative.empty() ? options.wav_tree : JoinPath(options.wav_tree, relative);
   const std::string here = directory.mp2_dir;
+  struct stat st {};
+  if (stat(here.c_str(), &st) != 0) return;
+  if (std::find(above.begin(), above.end(), std::pair{st.st_dev, st.st_ino}) != above.end()) {
+    std::fprintf(stderr, "zarysek-library: %s: a link to a directory above it, not followed\n",
+                 here.c_str());
+    return;
+  }
+  // Through a link, the sources are where the program sees them: at the directory's own
+  // path.
+  char real[PATH_MAX];
+  if (realpath(here.c_str(), real)) directory.mp2_dir = real;
   out.push_back(std::move(directory));
+  above.emplace_back(st.st_dev, st.st_ino);
   for (const std::string& name : ListNames(here, true))
-    Walk(options, relative.empty() ? name : JoinPath(relative, name), out);
+    Walk(options, relative.empty() ? name : JoinPath(relative, name), above, out);
+  above.pop_back();
 }
 
 }  // namespace
@@ -209,7 +227,8 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 
 std::vector<Directory> ScanTree(const TreeOptions& options, int threads) {
   std::vector<Directory> all;
-  Walk(options, "", all);
+  std::vector<std::pair<dev_t, ino_t>> above;
+  Walk(options, "", above, all);
   // Directories are independent of each other: each is looked at by a DOS of its own.
   std::atomic<std::size_t> next{0};
   const auto scan = [&]() {

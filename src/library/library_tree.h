@@ -40,8 +40,9 @@ struct TreeOptions {
 };
 
 // Walks the MP2 tree (directories in byte order of their names, depth first; links to
-// directories are not followed) and describes each directory that holds sources,
-// looking at up to `threads` directories at once.
+// directories are followed, except to a directory above, which is said on standard
+// error) and describes each directory that holds sources, looking at up to `threads`
+// directories at once.
 std::vector<Directory> ScanTree(const TreeOptions& options, int threads);
 
 // Makes the WAV directory `relative` below the WAV tree (the tree's root too, when it is

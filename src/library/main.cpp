@@ -31,10 +31,12 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zarysek-library [-j JOBS] [-r REPORT] [-d] [-f] [-p PROGRAM] [-l LIBRARY] MP2-TREE "
-    "WAV-TREE\n"
-    "       zarysek-library --plan PLAN [-d] [-f] [-p PROGRAM] [-l LIBRARY] [-j JOBS] MP2-TREE "
-    "WAV-TREE\n"
+    "Usage: zarysek-library [-j JOBS] [-r REPORT] [-d] [-f] [-k KEY=VALUE] [-p PROGRAM] "
+    "[-l LIBRARY]\n"
+    "                       MP2-TREE WAV-TREE\n"
+    "       zarysek-library --plan PLAN [-d] [-f] [-k KEY=VALUE] [-p PROGRAM] [-l LIBRARY] "
+    "[-j JOBS]\n"
+    "                       MP2-TREE WAV-TREE\n"
     "       zarysek-library --job PLAN I\n"
     "       zarysek-library --merge PLAN [-r REPORT]\n"
     "Converts every directory of MP2-TREE that holds *.MP2 files into the same directory\n"
@@ -43,6 +45,8 @@ constexpr char kUsage[] =
     "  -r REPORT   one tab-separated line per source (see zarysek(1), ZARYSEK_REPORT)\n"
     "  -d          delete each WAV once its envelope is written (CzyKasowanieWAV=1)\n"
     "  -f          convert everything, up to date or not\n"
+    "  -k KEY=VALUE  a key of the runs' [Konwersje]: CzyOpisZrodla or CzyPomiarGlosnosci,\n"
+    "              0 or 1 (again for the other)\n"
     "  -p PROGRAM  the zarysek program (default: the one beside this tool, else on PATH)\n"
     "  -l LIBRARY  the decoder library DAZ_ADE2.BIN (default: the program's own)\n"
     "Exit status: 0 every source converted or up to date, 1 any not, 2 a bad command\n"
@@ -122,6 +126,7 @@ struct Options {
   std::string report;
   bool delete_wav = false;
   bool force = false;
+  std::vector<std::pair<std::string, std::string>> keys;
   std::string program;
   std::string decoder_library;
   std::string plan;
@@ -436,6 +441,7 @@ int MakePlan(const Options& options, library::Plan& plan) {
   if (plan.decoder_library.empty()) return TreeError("no decoder library (give it with -l)");
   plan.trees.delete_wav = options.delete_wav;
   plan.trees.force = options.force;
+  plan.keys = options.keys;
   plan.directories = library::ScanTree(plan.trees, options.jobs);
   for (library::Directory& directory : plan.directories) {
     bool todo = false;
@@ -527,7 +533,7 @@ int main(int argc, char** argv) {
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+j:r:dfp:l:h", long_options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "+j:r:dfk:p:l:h", long_options, nullptr)) != -1;) {
     switch (c) {
       case 'j': {
         char* end = nullptr;
@@ -546,6 +552,19 @@ int main(int argc, char** argv) {
       case 'f':
         options.force = true;
         break;
+      case 'k': {
+        const std::string setting = optarg;
+        const std::size_t equals = setting.find('=');
+        const std::string key = setting.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : setting.substr(equals + 1);
+        if (std::find(std::begin(library::kRunKeys), std::end(library::kRunKeys), key) ==
+                std::end(library::kRunKeys) ||
+            (value != "0" && value != "1"))
+          return UsageError("-k wants CzyOpisZrodla=0|1 or CzyPomiarGlosnosci=0|1, not " + setting);
+        std::erase_if(options.keys, [&](const auto& kept) { return kept.first == key; });
+        options.keys.emplace_back(key, value);
+        break;
+      }
       case 'p':
         options.program = optarg;
         break;

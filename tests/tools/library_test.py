@@ -74,14 +74,17 @@ def report_rows(path):
     return [dict(zip(header, map(unescape, line.split("\t")))) for line in lines[1:-1]]
 
 
-def sorted_walk(top):
-    """os.walk, directories in byte order, depth first, links to directories not followed."""
+def sorted_walk(top, above=()):
+    """os.walk, directories in byte order, depth first, through links to directories but
+    never into a directory above."""
+    st = os.stat(top)
+    if (st.st_dev, st.st_ino) in above:
+        return
     names = sorted(os.listdir(top))
-    dirs = [n for n in names if os.path.isdir(os.path.join(top, n)) and
-            not os.path.islink(os.path.join(top, n))]
+    dirs = [n for n in names if os.path.isdir(os.path.join(top, n))]
     yield top, dirs, [n for n in names if n not in dirs]
     for d in dirs:
-        yield from sorted_walk(os.path.join(top, d))
+        yield from sorted_walk(os.path.join(top, d), above + ((st.st_dev, st.st_ino),))
 
 
 def tree_files(root):
@@ -172,6 +175,11 @@ def linked(root):
                os.path.join(root, "Dir", "absolute link.mp2"))
     os.symlink("missing.mp2", os.path.join(root, "Dir", "dangling.mp2"))  # passed over
     os.symlink("/dev/null", os.path.join(root, "Dir", "DEVICE.MP2"))  # passed over
+    # A programme folder kept elsewhere, linked in: converted as a single run over it
+    # would; a link back up is a loop, not followed.
+    put(os.path.join(root, "..", "elsewhere", "folder", "linked programme.mp2"), MONO32)
+    os.symlink(os.path.join("..", "elsewhere", "folder"), os.path.join(root, "Programme link"))
+    os.symlink("..", os.path.join(root, "Dir", "back up"))
 
 
 def quirks(root):
@@ -225,6 +233,8 @@ def test_trees(scratch):
         check(not differing, "%s: bytes differ from single runs: %s" % (name, differing))
         rows = report_rows(os.path.join(base, "report"))
         check(rows == reference, "%s: the report is not the single runs'" % name)
+        check((b"back up: a link to a directory above it, not followed" in run.stderr) ==
+              (name == "linked"), "%s: what was said of loops: %r" % (name, run.stderr))
         if not clean:
             continue
         check(all(r["status"] == b"converted" for r in rows), "%s: statuses %s" %
