@@ -99,7 +99,7 @@ def tree_files(root):
     return out
 
 
-def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False):
+def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False, keys=b""):
     """One normal run of the program for every directory that holds sources, each through
     drives of its own so that any directory name will do, each with its report
     (ref-report-NNNN in `scratch`, in the order of the tool's walk)."""
@@ -117,7 +117,7 @@ def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False):
         shutil.copy(LIBRARY, os.path.join(run, b"DAZ_ADE2.BIN"))
         put(os.path.join(run, b"ORVAKONW.INI"),
             b"[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\nKatZbMPG=S:\\\r\n"
-            b"KatZbWAV=W:\\\r\nCzyOpusc=1\r\nCzyKasowanieWAV=%d\r\n" % delete_wav)
+            b"KatZbWAV=W:\\\r\nCzyOpusc=1\r\nCzyKasowanieWAV=%d\r\n%s" % (delete_wav, keys))
         env = {k: v for k, v in os.environ.items() if not k.startswith("ZARYSEK_")}
         runs += 1
         env.update(ZARYSEK_DRIVE_C=run, ZARYSEK_DRIVE_S=dirpath, ZARYSEK_DRIVE_W=out,
@@ -265,6 +265,21 @@ def test_trees(scratch):
         check(tree_files(wav) == expected, "%s: after the touched source" % name)
 
 
+def test_keys(scratch):
+    """-k turns on the description and loudness keys of every run's INI: the files and the
+    report are those of single runs with the same keys."""
+    mp2, ref, wav = (os.path.join(scratch, d) for d in ("mp2", "ref", "wav"))
+    flat(mp2)
+    single_runs(scratch, mp2, ref, keys=b"CzyOpisZrodla=1\r\nCzyPomiarGlosnosci=1\r\n")
+    run = tool("-j", "3", "-k", "CzyOpisZrodla=0", "-k", "CzyPomiarGlosnosci=1", "-k",
+               "CzyOpisZrodla=1", "-r", os.path.join(scratch, "report"), mp2, wav)
+    check(run.returncode == 0, "keys: exit status %d: %s" % (run.returncode, run.stderr))
+    check(tree_files(ref) == tree_files(wav), "keys: the files differ from single runs'")
+    rows = report_rows(os.path.join(scratch, "report"))
+    check(rows == reference_rows(scratch, ref, wav), "keys: the report is not the single runs'")
+    check(all(r["lufs"] for r in rows), "keys: loudness not measured: %r" % rows)
+
+
 def test_in_place(scratch):
     """WAV-TREE the MP2 tree itself, a directory shared among runs: the outputs of the
     first runs come into it before the others start, and every name is still that of a
@@ -332,7 +347,9 @@ def test_faults(scratch):
     check(os.listdir(tmpdir) == [], "faults: the temporary directory is left behind")
     # A command line or a tree it cannot use.
     for args in ([], [mp2], ["-j", "0", mp2, wav], ["-x", mp2, wav],
-                 [os.path.join(base, "missing"), wav], ["--job", os.path.join(base, "nowhere"), "1"]):
+                 [os.path.join(base, "missing"), wav], ["--job", os.path.join(base, "nowhere"), "1"],
+                 ["-k", "KatZbWAV=/tmp", mp2, wav], ["-k", "CzyOpisZrodla=2", mp2, wav],
+                 ["-k", "CzyPomiarGlosnosci", mp2, wav]):
         check(tool(*args).returncode == 2, "faults: exit status for %r" % args)
 
 
@@ -458,10 +475,12 @@ def test_plan_job_merge(scratch):
     mp2, one, many = (os.path.join(base, d) for d in ("mp2", "one", "many"))
     nested(mp2)
     put(os.path.join(mp2, "Poranek", "GARBAGE.MP2"), fixture("GARBAGE.MP2"))
-    run = tool("-j", "4", "-r", os.path.join(base, "one.report"), mp2, one)
+    # The plan carries the runs' keys: the loudness is in the merged report too.
+    run = tool("-j", "4", "-k", "CzyPomiarGlosnosci=1", "-r", os.path.join(base, "one.report"),
+               mp2, one)
     check(run.returncode == 1, "plan: one run's exit status %d" % run.returncode)
     plan = os.path.join(base, "PLAN")
-    planned = tool("-j", "4", "--plan", plan, mp2, many)
+    planned = tool("-j", "4", "-k", "CzyPomiarGlosnosci=1", "--plan", plan, mp2, many)
     units = int(planned.stdout)
     check(planned.returncode == 0 and units > 1, "plan: %r %r" % (planned.stdout, planned.stderr))
     # Another machine need not see the WAV directories the plan made: each unit makes its own.
@@ -484,7 +503,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
     os.chmod(scratch, 0o1777)
     try:
-        for test in (test_trees, test_in_place, test_faults, test_full_disk, test_stop,
+        for test in (test_trees, test_keys, test_in_place, test_faults, test_full_disk, test_stop,
                      test_stale_work_directories, test_plan_job_merge):
             test(os.path.join(scratch, test.__name__))
     finally:
