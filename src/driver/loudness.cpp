@@ -24,18 +24,22 @@ namespace driver {
 namespace {
 
 // The meter's threads. The measurement runs beside the decoding, on threads of its own
-// that the decoding hands blocks of 100 ms of PCM through a ring (Pipe); when the ring is
-// full, the decoding waits for the slowest of them. libebur128's integrated loudness and
-// loudness range filter every sample one after another and take longer than the
-// decoding, so they are measured in segments of 10 s, taken in turn by kLanes threads,
-// each segment in states of its own; the figures are the library's over all the
-// segments' blocks (its ..._multiple calls). Each thread also follows the true peak
-// (TruePeak) through its segments; the highest of theirs is the file's. A segment's states begin
-// before it, early enough that the filter has forgotten where they began (the library's filter
-// state falls by a factor of 1e-100 within a second) and on the grid of the library's blocks, and
-// they keep only the blocks that end within the segment: the same blocks, with the same values, as
-// one state over the whole file would have (the pooled sums may round differently, by 1e-14
-// LU).
+// (lanes) that the decoding hands blocks of 100 ms of PCM through a ring (Pipe); when the
+// ring is full, the decoding waits for the slowest of them. libebur128's integrated
+// loudness and loudness range filter every sample one after another and take longer than
+// the decoding, so the file is measured in segments of 10 s, each in states of its own,
+// and each segment in three jobs: its integrated loudness, its loudness range and its true
+// peak (TruePeak). The lanes take the jobs in turn, each the next one as soon as it is done
+// with its last, so that no lane waits while another has two jobs to do, and the last
+// PCM is measured soon after it is decoded: the job of a segment is a third of its work.
+// The figures are the library's over all the segments' blocks (its ..._multiple calls),
+// and the highest of the lanes' true peaks.
+//
+// A segment's states begin before it, early enough that the filter has forgotten where
+// they began (the library's filter state falls by a factor of 1e-100 within a second) and
+// on the grid of the library's blocks, and they keep only the blocks that end within the
+// segment: the same blocks, with the same values, as one state over the whole file would
+// have (the pooled sums may round differently, by 1e-14 LU).
 //
 // The threads are started for a file's first PCM and joined when its figures are asked
 // for (EndLoudness), when a new file begins, and at the program's exit; the run-time
@@ -51,18 +55,24 @@ namespace {
 constexpr int kIntegratedMode = EBUR128_MODE_I;
 constexpr int kRangeMode = EBUR128_MODE_LRA;
 
+// The jobs of a segment, in the order of the first block each needs.
+enum class Job { kRange, kIntegrated, kPeak };
+constexpr std::uint64_t kJobsPerSegment = 3;
+
 constexpr std::size_t kLanes = 6;
 constexpr std::uint64_t kSegmentBlocks = 100;  // 10 s
-// Where a segment's states begin: its first momentary block (400 ms) reaches 300 ms
+// Where a segment's jobs begin: its first momentary block (400 ms) reaches 300 ms
 // before it, its first short-term block (3 s, every second) 2 s; one second more for the
-// filter.
+// filter. The true peak's interpolation needs the last few samples before the segment.
 constexpr std::uint64_t kIntegratedLeadBlocks = 13;
 constexpr std::uint64_t kRangeLeadBlocks = 30;
-// The ring holds a segment for every thread and its lead, so that the decoding can go
-// on while each measures one; and the last two segments once the threads are done.
+constexpr std::uint64_t kPeakLeadBlocks = 1;
+// The ring holds the segments that the lanes are measuring and their leads, so that the
+// decoding can go on meanwhile; and the last two segments once the threads are done.
 constexpr std::uint64_t kRingBlocks = 640;
-// A lane's next segment, its lead included, begins after its last one.
-static_assert((kLanes - 1) * kSegmentBlocks >= kRangeLeadBlocks);
+static_assert(kRingBlocks >= (kLanes / kJobsPerSegment + 2) * kSegmentBlocks + kRangeLeadBlocks);
+// A reader waits for this many blocks at a time (2 s) when it has caught up.
+constexpr std::uint64_t kBatchBlocks = 20;
 // A finished segment keeps only its blocks: its filter and its window of samples (3 s
 // of every channel) become those of one channel at 16 Hz, which leaves the blocks alone
 // and frees the rest. The measurement then needs about 35 MB whatever the file's length
@@ -76,14 +86,31 @@ struct StateDeleter {
 };
 using State = std::unique_ptr<ebur128_state, StateDeleter>;
 
+// The first block of the segment's jobs from `job` on.
+std::uint64_t JobStart(std::uint64_t segment_blocks, std::uint64_t segment, Job job) {
+  if (segment == 0) return 0;
+  const std::uint64_t lead = job == Job::kRange        ? kRangeLeadBlocks
+                             : job == Job::kIntegrated ? kIntegratedLeadBlocks
+                                                       : kPeakLeadBlocks;
+  return segment * segment_blocks - lead;
+}
+
 // Blocks of samples from the decoding to the threads; each block is kept until every
-// reader that needs it has measured it.
+// reader that needs it has measured it: the blocks of the job a reader has in hand, and
+// those of the jobs that no reader has taken yet. A reader takes the blocks that are
+// there in batches and gives them back a batch at a time: the decoding, which hands over
+// a block every few tens of microseconds, mostly finds the lock free, and wakes a reader
+// only once a batch it waits for is whole.
 class Pipe {
  public:
-  void Open(std::size_t block_samples, const std::array<std::uint64_t, kReaders>& first) {
+  void Open(std::size_t block_samples, std::uint64_t segment_blocks) {
     for (Block& block : blocks_) block.samples.resize(block_samples);
+    segment_blocks_ = segment_blocks;
     written_ = 0;
-    read_ = first;
+    next_job_ = 0;
+    read_.fill(kNoBlock);
+    seen_.fill(0);
+    wanted_.fill(kNoBlock);
     closed_ = false;
   }
   // The block to fill next, once the readers have left it.
@@ -96,35 +123,62 @@ class Pipe {
     std::lock_guard lock(mutex_);
     blocks_[written_ % kRingBlocks].frames = frames;
     ++written_;
-    // Only the reader waiting for this block wakes.
-    for (int reader = 0; reader < kReaders; ++reader)
-      if (read_[reader] == written_ - 1) filled_[reader].notify_one();
+    // Only a reader whose batch is whole wakes.
+    for (int reader = 0; reader < kReaders; ++reader) {
+      if (wanted_[reader] <= written_) {
+        wanted_[reader] = kNoBlock;
+        filled_[reader].notify_one();
+      }
+    }
   }
   void Close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     for (std::condition_variable& filled : filled_) filled.notify_one();
   }
-  // The reader needs no block before `block`.
-  void Seek(int reader, std::uint64_t block) {
+  // The next job for the reader, who then needs the blocks from its first on.
+  void Take(int reader, std::uint64_t& segment, Job& job) {
     {
       std::lock_guard lock(mutex_);
-      read_[reader] = std::max(read_[reader], block);
+      segment = next_job_ / kJobsPerSegment;
+      job = static_cast<Job>(next_job_ % kJobsPerSegment);
+      read_[reader] = JobStart(segment_blocks_, segment, job);
+      ++next_job_;
     }
     freed_.notify_one();
   }
-  // The reader's next block; false once the pipe is closed before it.
-  bool Next(int reader, const short*& samples, std::size_t& frames) {
-    std::unique_lock lock(mutex_);
-    filled_[reader].wait(lock, [&] { return read_[reader] < written_ || closed_; });
-    if (read_[reader] >= written_) return false;
-    Stored(read_[reader], samples, frames);
-    return true;
-  }
-  void Done(int reader) {
+  // The reader is done with the jobs.
+  void Leave(int reader) {
     {
       std::lock_guard lock(mutex_);
-      ++read_[reader];
+      read_[reader] = kNoBlock;
+    }
+    freed_.notify_one();
+  }
+  // Block `block` for the reader, who will want every block up to `until` (exclusive);
+  // false once the pipe is closed before it. Waits, when the block is not there yet, for
+  // a batch of blocks from it.
+  bool Next(int reader, std::uint64_t block, std::uint64_t until, const short*& samples,
+            std::size_t& frames) {
+    if (block >= seen_[reader]) {
+      std::unique_lock lock(mutex_);
+      const std::uint64_t wanted = std::min(until, block + kBatchBlocks);
+      if (written_ < wanted && !closed_) {
+        wanted_[reader] = wanted;
+        filled_[reader].wait(lock, [&] { return written_ >= wanted || closed_; });
+      }
+      seen_[reader] = written_;
+      if (block >= written_) return false;
+    }
+    Stored(block, samples, frames);
+    return true;
+  }
+  // The reader is done with every block before `block`; given back a batch at a time.
+  void Done(int reader, std::uint64_t block) {
+    if (block < seen_[reader]) return;
+    {
+      std::lock_guard lock(mutex_);
+      read_[reader] = std::max(read_[reader], block);
     }
     freed_.notify_one();
   }
@@ -136,11 +190,17 @@ class Pipe {
   }
 
  private:
+  static constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
   struct Block {
     std::vector<short> samples;
     std::size_t frames = 0;
   };
-  std::uint64_t Slowest() const { return *std::min_element(read_.begin(), read_.end()); }
+  // The first block still needed: the jobs are taken in the order of their first blocks.
+  std::uint64_t Slowest() const {
+    const std::uint64_t untaken = JobStart(segment_blocks_, next_job_ / kJobsPerSegment,
+                                           static_cast<Job>(next_job_ % kJobsPerSegment));
+    return std::min(untaken, *std::min_element(read_.begin(), read_.end()));
+  }
   void Stored(std::uint64_t block, const short*& samples, std::size_t& frames) const {
     const Block& stored = blocks_[block % kRingBlocks];
     samples = stored.samples.data();
@@ -151,8 +211,13 @@ class Pipe {
   std::mutex mutex_;
   std::array<std::condition_variable, kReaders> filled_;
   std::condition_variable freed_;
+  std::uint64_t segment_blocks_ = kSegmentBlocks;
   std::uint64_t written_ = 0;
-  std::array<std::uint64_t, kReaders> read_{};
+  std::uint64_t next_job_ = 0;                    // the first job no reader has taken
+  std::array<std::uint64_t, kReaders> read_{};    // the first block each reader needs
+  std::array<std::uint64_t, kReaders> wanted_{};  // the written count a waiting reader needs
+  // Each reader's own: the written count it last saw, under which no lock is needed.
+  std::array<std::uint64_t, kReaders> seen_{};
   bool closed_ = false;
 };
 
@@ -180,7 +245,8 @@ struct Meter {
   std::vector<short>* block = nullptr;  // the block being filled, from the pipe
   std::size_t block_frames = 0;
   Pipe pipe;
-  std::array<std::vector<Segment>, kLanes> segments;  // each lane's, in order
+  // Each lane's measurements, a segment's integrated loudness and its range apart.
+  std::array<std::vector<Segment>, kLanes> segments;
   std::array<std::thread, kReaders> threads;
 
   // Every block written is measured before the threads end.
@@ -197,29 +263,28 @@ struct Meter {
 };
 Meter TheMeter;
 
-std::uint64_t SegmentStart(std::uint64_t index) {
-  return index == 0 ? 0 : index * TheMeter.segment_blocks - kRangeLeadBlocks;
-}
-
 // Measures segment `index` (and `count` - 1 after it) from the blocks that `take(block,
-// samples, frames)` gives, `release()` after each: its loudness range too when `range`,
-// its true peak into `peak` when there is one. Its states stay empty when there is no
-// block at all.
+// until, samples, frames)` gives (`until`: the end of the blocks it will take),
+// `release(next)` after each: its integrated loudness when `integrated`, its loudness
+// range when `range`, its true peak into `peak` when there is one. Its states stay empty
+// when there is no block at all.
 template <typename Take, typename Release>
-Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool range, TruePeak* peak,
-                       Take take, Release release) {
+Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool integrated, bool range,
+                       TruePeak* peak, Take take, Release release) {
   Segment segment;
   segment.index = index;
+  const Job earliest = range ? Job::kRange : integrated ? Job::kIntegrated : Job::kPeak;
   const std::uint64_t first = index * TheMeter.segment_blocks;
-  for (std::uint64_t block = SegmentStart(index); block < first + count * TheMeter.segment_blocks;
+  const std::uint64_t until = first + count * TheMeter.segment_blocks;
+  for (std::uint64_t block = JobStart(TheMeter.segment_blocks, index, earliest); block < until;
        ++block) {
     const short* samples = nullptr;
     std::size_t frames = 0;
-    if (!take(block, samples, frames)) break;
-    if (!segment.integrated) {
+    if (!take(block, until, samples, frames)) break;
+    if (integrated && !segment.integrated)
       segment.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
-      if (range) segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
-    }
+    if (range && !segment.range)
+      segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
     if (segment.integrated && block + kIntegratedLeadBlocks >= first)
       ebur128_add_frames_short(segment.integrated.get(), samples, frames);
     if (segment.range) ebur128_add_frames_short(segment.range.get(), samples, frames);
@@ -229,7 +294,7 @@ Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool range, Tru
     } else if (peak) {
       peak->Lead(samples, frames);
     }
-    release();
+    release(block + 1);
   }
   return segment;
 }
@@ -252,26 +317,31 @@ void Release(Segment& segment) {
     if (state) ebur128_change_parameters(state, 1, kFinishedRate);
 }
 
+// A lane takes job after job until one finds no PCM of its own: the file has ended.
 void MeasureLane(std::size_t lane) {
   host::KeepSignalsOffThisThread();
   const int reader = static_cast<int>(lane);
-  for (std::uint64_t index = lane;; index += kLanes) {
-    TheMeter.pipe.Seek(reader, SegmentStart(index));
+  for (;;) {
+    std::uint64_t index = 0;
+    Job job = Job::kPeak;
+    TheMeter.pipe.Take(reader, index, job);
     Segment segment = MeasureSegment(
-        index, 1, true, &TheMeter.true_peaks[lane],
-        [reader](std::uint64_t, const short*& samples, std::size_t& frames) {
-          return TheMeter.pipe.Next(reader, samples, frames);
+        index, 1, job == Job::kIntegrated, job == Job::kRange,
+        job == Job::kPeak ? &TheMeter.true_peaks[lane] : nullptr,
+        [reader](std::uint64_t block, std::uint64_t until, const short*& samples,
+                 std::size_t& frames) {
+          return TheMeter.pipe.Next(reader, block, until, samples, frames);
         },
-        [reader] { TheMeter.pipe.Done(reader); });
-    if (!segment.integrated) return;
-    const bool whole = segment.frames == TheMeter.segment_blocks * TheMeter.block_capacity;
-    if (whole) {
+        [reader](std::uint64_t next) { TheMeter.pipe.Done(reader, next); });
+    if (segment.frames == 0) break;
+    if (job == Job::kPeak) continue;
+    if (segment.frames == TheMeter.segment_blocks * TheMeter.block_capacity) {
       KeepOwnBlocks(segment);
       Release(segment);
     }
     TheMeter.segments[lane].push_back(std::move(segment));
-    if (!whole) return;
   }
+  TheMeter.pipe.Leave(reader);
 }
 
 std::uint32_t FrameBytes() {
@@ -293,9 +363,7 @@ bool Start() {
   // whole number of frames; at any other rate one segment takes the whole file.
   TheMeter.segment_blocks = TheMeter.rate % 10 == 0 ? kSegmentBlocks : std::uint64_t{1} << 40;
   TheMeter.block_capacity = (TheMeter.rate + 5u) / 10u;
-  std::array<std::uint64_t, kReaders> first{};
-  for (std::size_t lane = 0; lane < kLanes; ++lane) first[lane] = SegmentStart(lane);
-  TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, first);
+  TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, TheMeter.segment_blocks);
   for (auto& lane : TheMeter.segments) lane.clear();
   for (std::size_t lane = 0; lane < kLanes; ++lane)
     TheMeter.threads[lane] = std::thread(MeasureLane, lane);
@@ -336,11 +404,23 @@ void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
 // of its own; under 400 ms of its own, its integrated loudness is measured once more
 // together with the segment before, from the ring, here.
 std::vector<Segment> AllSegments() {
-  std::vector<Segment> all;
+  std::vector<Segment> jobs;
   for (auto& lane : TheMeter.segments)
-    for (Segment& segment : lane) all.push_back(std::move(segment));
-  std::sort(all.begin(), all.end(),
+    for (Segment& segment : lane) jobs.push_back(std::move(segment));
+  std::sort(jobs.begin(), jobs.end(),
             [](const Segment& a, const Segment& b) { return a.index < b.index; });
+  // A segment's integrated loudness and its range, measured apart, together.
+  std::vector<Segment> all;
+  for (Segment& job : jobs) {
+    if (all.empty() || all.back().index != job.index) {
+      all.push_back(std::move(job));
+      continue;
+    }
+    Segment& segment = all.back();
+    if (job.integrated) segment.integrated = std::move(job.integrated);
+    if (job.range) segment.range = std::move(job.range);
+    segment.settled = segment.settled && job.settled;
+  }
   // A segment begun after the end has nothing but its lead.
   while (!all.empty() && all.back().index > 0 && all.back().frames == 0) all.pop_back();
   if (all.empty() || all.back().index == 0) return all;
@@ -349,11 +429,11 @@ std::vector<Segment> AllSegments() {
   if (last.frames < 4 * TheMeter.block_capacity) {
     if (last.frames >= TheMeter.block_capacity) {
       Segment both = MeasureSegment(
-          last.index - 1, 2, false, nullptr,
-          [](std::uint64_t block, const short*& samples, std::size_t& frames) {
+          last.index - 1, 2, true, false, nullptr,
+          [](std::uint64_t block, std::uint64_t, const short*& samples, std::size_t& frames) {
             return TheMeter.pipe.Kept(block, samples, frames);
           },
-          [] {});
+          [](std::uint64_t) {});
       KeepOwnBlocks(both);
       all[all.size() - 2].integrated = std::move(both.integrated);
     }

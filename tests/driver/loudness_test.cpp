@@ -154,7 +154,8 @@ TEST(Loudness, FiguresHaveOneDecimal) {
 }
 
 // The meter measures a long file in segments on several threads; its figures are those
-// of one libebur128 state over the whole file (but for the rounding of the sums), however
+// of one libebur128 state over the whole file (but for the rounding of the sums; the true
+// peak exactly), however
 // long the file and its last segment are: a second and more of its own, less (measured
 // again with the one before), a few frames, none.
 TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
@@ -186,12 +187,19 @@ TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
         pcm.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
       }
     }
-    ebur128_state* whole = ebur128_init(row.channels, row.rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+    ebur128_state* whole = ebur128_init(row.channels, row.rate,
+                                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
     ebur128_add_frames_short(whole, samples.data(), frames);
     double integrated = 0;
     double range = 0;
+    double peak = 0;
     ebur128_loudness_global(whole, &integrated);
     ebur128_loudness_range(whole, &range);
+    for (unsigned c = 0; c < row.channels; ++c) {
+      double channel = 0;
+      ebur128_true_peak(whole, c, &channel);
+      peak = std::max(peak, channel);
+    }
     ebur128_destroy(&whole);
 
     driver::BeginLoudness(true, row.rate, row.channels);
@@ -202,6 +210,7 @@ TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
     ASSERT_TRUE(figures.measured);
     EXPECT_NEAR(figures.integrated, integrated, 1e-9);
     EXPECT_NEAR(figures.range, range, 1e-9);
+    EXPECT_EQ(figures.true_peak, 20 * std::log10(peak));
     EXPECT_GT(range, 3.0) << "the levels must vary";
   }
 }
