@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -97,36 +98,50 @@ std::uint64_t JobStart(std::uint64_t segment_blocks, std::uint64_t segment, Job 
 
 // Blocks of samples from the decoding to the threads; each block is kept until every
 // reader that needs it has measured it: the blocks of the job a reader has in hand, and
-// those of the jobs that no reader has taken yet. A reader takes the blocks that are
-// there in batches and gives them back a batch at a time: the decoding, which hands over
-// a block every few tens of microseconds, mostly finds the lock free, and wakes a reader
-// only once a batch it waits for is whole.
+// those of the jobs that no reader has taken yet. The decoding hands over a block every
+// few tens of microseconds, so handing one over takes no lock: the count of blocks
+// written and each reader's first block still needed are atomic, and the lock is only
+// taken to wait, to wake a waiting side, and to take a job. A reader takes the blocks
+// that are there; when it has caught up it waits for a batch of them, so that it is
+// woken (another processor interrupted) once for many blocks.
 class Pipe {
  public:
   void Open(std::size_t block_samples, std::uint64_t segment_blocks) {
-    for (Block& block : blocks_) block.samples.resize(block_samples);
+    if (block_samples != block_samples_) {
+      // Left as it comes: every sample is written before it is read.
+      for (Block& block : blocks_) block.samples.reset(new short[block_samples]);
+      block_samples_ = block_samples;
+    }
     segment_blocks_ = segment_blocks;
     written_ = 0;
     next_job_ = 0;
-    read_.fill(kNoBlock);
+    for (std::atomic<std::uint64_t>& read : read_) read = kNoBlock;
+    for (std::atomic<std::uint64_t>& wanted : wanted_) wanted = kNoBlock;
     seen_.fill(0);
-    wanted_.fill(kNoBlock);
+    writer_waits_ = false;
     closed_ = false;
   }
   // The block to fill next, once the readers have left it.
-  std::vector<short>& Free() {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return written_ < Slowest() + kRingBlocks; });
-    return blocks_[written_ % kRingBlocks].samples;
+  short* Free() {
+    const std::uint64_t written = written_.load();
+    if (written >= Slowest() + kRingBlocks) {
+      std::unique_lock lock(mutex_);
+      writer_waits_ = true;
+      freed_.wait(lock, [&] { return written < Slowest() + kRingBlocks; });
+      writer_waits_ = false;
+    }
+    return blocks_[written % kRingBlocks].samples.get();
   }
   void Write(std::size_t frames) {
-    std::lock_guard lock(mutex_);
-    blocks_[written_ % kRingBlocks].frames = frames;
-    ++written_;
+    const std::uint64_t written = written_.load() + 1;
+    blocks_[(written - 1) % kRingBlocks].frames = frames;
+    written_.store(written);
     // Only a reader whose batch is whole wakes.
+    // (A reader that has moved on to another batch meanwhile looks for itself.)
     for (int reader = 0; reader < kReaders; ++reader) {
-      if (wanted_[reader] <= written_) {
-        wanted_[reader] = kNoBlock;
+      std::uint64_t wanted = wanted_[reader].load();
+      if (wanted <= written && wanted_[reader].compare_exchange_strong(wanted, kNoBlock)) {
+        std::lock_guard lock(mutex_);
         filled_[reader].notify_one();
       }
     }
@@ -140,20 +155,19 @@ class Pipe {
   void Take(int reader, std::uint64_t& segment, Job& job) {
     {
       std::lock_guard lock(mutex_);
-      segment = next_job_ / kJobsPerSegment;
-      job = static_cast<Job>(next_job_ % kJobsPerSegment);
+      const std::uint64_t next = next_job_.load();
+      segment = next / kJobsPerSegment;
+      job = static_cast<Job>(next % kJobsPerSegment);
+      // The job's blocks are kept as the first untaken job's until here.
       read_[reader] = JobStart(segment_blocks_, segment, job);
-      ++next_job_;
+      next_job_ = next + 1;
     }
-    freed_.notify_one();
+    Advanced();
   }
   // The reader is done with the jobs.
   void Leave(int reader) {
-    {
-      std::lock_guard lock(mutex_);
-      read_[reader] = kNoBlock;
-    }
-    freed_.notify_one();
+    read_[reader] = kNoBlock;
+    Advanced();
   }
   // Block `block` for the reader, who will want every block up to `until` (exclusive);
   // false once the pipe is closed before it. Waits, when the block is not there yet, for
@@ -161,14 +175,16 @@ class Pipe {
   bool Next(int reader, std::uint64_t block, std::uint64_t until, const short*& samples,
             std::size_t& frames) {
     if (block >= seen_[reader]) {
-      std::unique_lock lock(mutex_);
-      const std::uint64_t wanted = std::min(until, block + kBatchBlocks);
-      if (written_ < wanted && !closed_) {
+      seen_[reader] = written_.load();
+      if (block >= seen_[reader]) {
+        const std::uint64_t wanted = std::min(until, block + kBatchBlocks);
+        std::unique_lock lock(mutex_);
         wanted_[reader] = wanted;
-        filled_[reader].wait(lock, [&] { return written_ >= wanted || closed_; });
+        filled_[reader].wait(lock, [&] { return written_.load() >= wanted || closed_; });
+        wanted_[reader] = kNoBlock;
+        seen_[reader] = written_.load();
+        if (block >= seen_[reader]) return false;
       }
-      seen_[reader] = written_;
-      if (block >= written_) return false;
     }
     Stored(block, samples, frames);
     return true;
@@ -176,15 +192,13 @@ class Pipe {
   // The reader is done with every block before `block`; given back a batch at a time.
   void Done(int reader, std::uint64_t block) {
     if (block < seen_[reader]) return;
-    {
-      std::lock_guard lock(mutex_);
-      read_[reader] = std::max(read_[reader], block);
-    }
-    freed_.notify_one();
+    read_[reader] = std::max(read_[reader].load(), block);
+    Advanced();
   }
   // Once every reader has ended: a block still in the ring.
   bool Kept(std::uint64_t block, const short*& samples, std::size_t& frames) const {
-    if (block >= written_ || block + kRingBlocks < written_) return false;
+    const std::uint64_t written = written_.load();
+    if (block >= written || block + kRingBlocks < written) return false;
     Stored(block, samples, frames);
     return true;
   }
@@ -192,33 +206,47 @@ class Pipe {
  private:
   static constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
   struct Block {
-    std::vector<short> samples;
+    std::unique_ptr<short[]> samples;
     std::size_t frames = 0;
   };
-  // The first block still needed: the jobs are taken in the order of their first blocks.
+  // The first block still needed: the jobs are taken in the order of their first blocks,
+  // and a reader's first block is set before the untaken jobs move on past it.
   std::uint64_t Slowest() const {
-    const std::uint64_t untaken = JobStart(segment_blocks_, next_job_ / kJobsPerSegment,
-                                           static_cast<Job>(next_job_ % kJobsPerSegment));
-    return std::min(untaken, *std::min_element(read_.begin(), read_.end()));
+    const std::uint64_t next = next_job_.load();
+    std::uint64_t slowest =
+        JobStart(segment_blocks_, next / kJobsPerSegment, static_cast<Job>(next % kJobsPerSegment));
+    for (const std::atomic<std::uint64_t>& read : read_) slowest = std::min(slowest, read.load());
+    return slowest;
+  }
+  // A reader needs fewer blocks: the writer goes on if it waits for that.
+  void Advanced() {
+    if (!writer_waits_.load()) return;
+    std::lock_guard lock(mutex_);
+    freed_.notify_one();
   }
   void Stored(std::uint64_t block, const short*& samples, std::size_t& frames) const {
     const Block& stored = blocks_[block % kRingBlocks];
-    samples = stored.samples.data();
+    samples = stored.samples.get();
     frames = stored.frames;
   }
 
   std::array<Block, kRingBlocks> blocks_;
+  std::size_t block_samples_ = 0;
   std::mutex mutex_;
   std::array<std::condition_variable, kReaders> filled_;
   std::condition_variable freed_;
   std::uint64_t segment_blocks_ = kSegmentBlocks;
-  std::uint64_t written_ = 0;
-  std::uint64_t next_job_ = 0;                    // the first job no reader has taken
-  std::array<std::uint64_t, kReaders> read_{};    // the first block each reader needs
-  std::array<std::uint64_t, kReaders> wanted_{};  // the written count a waiting reader needs
-  // Each reader's own: the written count it last saw, under which no lock is needed.
+  // Sequentially consistent, every one: each waiting side says so before it looks
+  // whether it still has to wait, and each side that moves on looks whether the other
+  // waits after it has moved, so that one of them sees the other.
+  std::atomic<std::uint64_t> written_ = 0;
+  std::atomic<std::uint64_t> next_job_ = 0;                    // the first job no reader has taken
+  std::array<std::atomic<std::uint64_t>, kReaders> read_{};    // each reader's first block
+  std::array<std::atomic<std::uint64_t>, kReaders> wanted_{};  // what a waiting reader needs
+  std::atomic<bool> writer_waits_ = false;
+  bool closed_ = false;  // under the lock
+  // Each reader's own: the written count it last saw, under which no block is missing.
   std::array<std::uint64_t, kReaders> seen_{};
-  bool closed_ = false;
 };
 
 // One segment's states and the frames of its own (after its lead) they measured.
@@ -241,8 +269,8 @@ struct Meter {
   std::uint64_t frames = 0;             // sample frames measured
   std::array<std::uint8_t, 4> carry{};  // the bytes of a sample frame cut between two calls
   std::uint32_t carry_bytes = 0;
-  std::size_t block_capacity = 0;       // the frames of a block: 100 ms
-  std::vector<short>* block = nullptr;  // the block being filled, from the pipe
+  std::size_t block_capacity = 0;  // the frames of a block: 100 ms
+  short* block = nullptr;          // the block being filled, from the pipe
   std::size_t block_frames = 0;
   Pipe pipe;
   // Each lane's measurements, a segment's integrated loudness and its range apart.
@@ -378,9 +406,9 @@ void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
   std::size_t frames = bytes / FrameBytes();
   TheMeter.frames += frames;
   while (frames > 0) {
-    if (!TheMeter.block) TheMeter.block = &TheMeter.pipe.Free();
+    if (!TheMeter.block) TheMeter.block = TheMeter.pipe.Free();
     const std::size_t take = std::min(frames, capacity - TheMeter.block_frames);
-    short* out = TheMeter.block->data() + TheMeter.block_frames * channels;
+    short* out = TheMeter.block + TheMeter.block_frames * channels;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(out, pcm, take * FrameBytes());
     } else {
