@@ -7,8 +7,8 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -72,8 +72,6 @@ constexpr std::uint64_t kPeakLeadBlocks = 1;
 // decoding can go on meanwhile; and the last two segments once the threads are done.
 constexpr std::uint64_t kRingBlocks = 640;
 static_assert(kRingBlocks >= (kLanes / kJobsPerSegment + 2) * kSegmentBlocks + kRangeLeadBlocks);
-// A reader waits for this many blocks at a time (2 s) when it has caught up.
-constexpr std::uint64_t kBatchBlocks = 20;
 // A finished segment keeps only its blocks: its filter and its window of samples (3 s
 // of every channel) become those of one channel at 16 Hz, which leaves the blocks alone
 // and frees the rest. The measurement then needs about 35 MB whatever the file's length
@@ -99,11 +97,11 @@ std::uint64_t JobStart(std::uint64_t segment_blocks, std::uint64_t segment, Job 
 // Blocks of samples from the decoding to the threads; each block is kept until every
 // reader that needs it has measured it: the blocks of the job a reader has in hand, and
 // those of the jobs that no reader has taken yet. The decoding hands over a block every
-// few tens of microseconds, so handing one over takes no lock: the count of blocks
-// written and each reader's first block still needed are atomic, and the lock is only
-// taken to wait, to wake a waiting side, and to take a job. A reader takes the blocks
-// that are there; when it has caught up it waits for a batch of them, so that it is
-// woken (another processor interrupted) once for many blocks.
+// few tens of microseconds, so handing one over takes no lock and wakes nobody: the count
+// of blocks written and each reader's first block still needed are atomic, and a side
+// that finds nothing to do looks again a little later (kPause). Waking a sleeping thread
+// interrupts another processor, which costs the decoding more than the measurement's
+// threads lose by looking.
 class Pipe {
  public:
   void Open(std::size_t block_samples, std::uint64_t segment_blocks) {
@@ -116,101 +114,76 @@ class Pipe {
     written_ = 0;
     next_job_ = 0;
     for (std::atomic<std::uint64_t>& read : read_) read = kNoBlock;
-    for (std::atomic<std::uint64_t>& wanted : wanted_) wanted = kNoBlock;
     seen_.fill(0);
-    writer_waits_ = false;
     closed_ = false;
   }
   // The block to fill next, once the readers have left it.
   short* Free() {
-    const std::uint64_t written = written_.load();
-    if (written >= Slowest() + kRingBlocks) {
-      std::unique_lock lock(mutex_);
-      writer_waits_ = true;
-      freed_.wait(lock, [&] { return written < Slowest() + kRingBlocks; });
-      writer_waits_ = false;
-    }
+    const std::uint64_t written = written_.load(std::memory_order_relaxed);
+    while (written >= Slowest() + kRingBlocks) std::this_thread::sleep_for(kPause);
     return blocks_[written % kRingBlocks].samples.get();
   }
   void Write(std::size_t frames) {
-    const std::uint64_t written = written_.load() + 1;
-    blocks_[(written - 1) % kRingBlocks].frames = frames;
-    written_.store(written);
-    // Only a reader whose batch is whole wakes.
-    // (A reader that has moved on to another batch meanwhile looks for itself.)
-    for (int reader = 0; reader < kReaders; ++reader) {
-      std::uint64_t wanted = wanted_[reader].load();
-      if (wanted <= written && wanted_[reader].compare_exchange_strong(wanted, kNoBlock)) {
-        std::lock_guard lock(mutex_);
-        filled_[reader].notify_one();
-      }
-    }
+    const std::uint64_t written = written_.load(std::memory_order_relaxed);
+    blocks_[written % kRingBlocks].frames = frames;
+    written_.store(written + 1, std::memory_order_release);
   }
-  void Close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    for (std::condition_variable& filled : filled_) filled.notify_one();
-  }
+  void Close() { closed_.store(true, std::memory_order_release); }
   // The next job for the reader, who then needs the blocks from its first on.
   void Take(int reader, std::uint64_t& segment, Job& job) {
-    {
-      std::lock_guard lock(mutex_);
-      const std::uint64_t next = next_job_.load();
-      segment = next / kJobsPerSegment;
-      job = static_cast<Job>(next % kJobsPerSegment);
-      // The job's blocks are kept as the first untaken job's until here.
-      read_[reader] = JobStart(segment_blocks_, segment, job);
-      next_job_ = next + 1;
-    }
-    Advanced();
+    std::lock_guard lock(take_);
+    const std::uint64_t next = next_job_.load();
+    segment = next / kJobsPerSegment;
+    job = static_cast<Job>(next % kJobsPerSegment);
+    // The job's blocks are kept as the first untaken job's until here.
+    read_[reader] = JobStart(segment_blocks_, segment, job);
+    next_job_ = next + 1;
   }
   // The reader is done with the jobs.
-  void Leave(int reader) {
-    read_[reader] = kNoBlock;
-    Advanced();
-  }
-  // Block `block` for the reader, who will want every block up to `until` (exclusive);
-  // false once the pipe is closed before it. Waits, when the block is not there yet, for
-  // a batch of blocks from it.
-  bool Next(int reader, std::uint64_t block, std::uint64_t until, const short*& samples,
-            std::size_t& frames) {
-    if (block >= seen_[reader]) {
-      seen_[reader] = written_.load();
-      if (block >= seen_[reader]) {
-        const std::uint64_t wanted = std::min(until, block + kBatchBlocks);
-        std::unique_lock lock(mutex_);
-        wanted_[reader] = wanted;
-        filled_[reader].wait(lock, [&] { return written_.load() >= wanted || closed_; });
-        wanted_[reader] = kNoBlock;
-        seen_[reader] = written_.load();
-        if (block >= seen_[reader]) return false;
-      }
+  void Leave(int reader) { read_[reader].store(kNoBlock, std::memory_order_release); }
+  // Block `block` for the reader; false once the pipe is closed before it.
+  bool Next(int reader, std::uint64_t block, const short*& samples, std::size_t& frames) {
+    while (block >= seen_[reader]) {
+      // Closed before it is read: written_ then counts every block.
+      const bool closed = closed_.load(std::memory_order_acquire);
+      seen_[reader] = written_.load(std::memory_order_acquire);
+      if (block < seen_[reader]) break;
+      if (closed) return false;
+      std::this_thread::sleep_for(kPause);
     }
-    Stored(block, samples, frames);
+    const Block& stored = blocks_[block % kRingBlocks];
+    samples = stored.samples.get();
+    frames = stored.frames;
     return true;
   }
-  // The reader is done with every block before `block`; given back a batch at a time.
+  // The reader is done with every block before `block`; given back when it has measured
+  // every block it has seen.
   void Done(int reader, std::uint64_t block) {
     if (block < seen_[reader]) return;
-    read_[reader] = std::max(read_[reader].load(), block);
-    Advanced();
+    read_[reader].store(std::max(read_[reader].load(std::memory_order_relaxed), block),
+                        std::memory_order_release);
   }
   // Once every reader has ended: a block still in the ring.
   bool Kept(std::uint64_t block, const short*& samples, std::size_t& frames) const {
     const std::uint64_t written = written_.load();
     if (block >= written || block + kRingBlocks < written) return false;
-    Stored(block, samples, frames);
+    const Block& stored = blocks_[block % kRingBlocks];
+    samples = stored.samples.get();
+    frames = stored.frames;
     return true;
   }
 
  private:
   static constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
+  // A block takes the decoding some 50 microseconds.
+  static constexpr std::chrono::microseconds kPause{100};
   struct Block {
     std::unique_ptr<short[]> samples;
     std::size_t frames = 0;
   };
   // The first block still needed: the jobs are taken in the order of their first blocks,
-  // and a reader's first block is set before the untaken jobs move on past it.
+  // and a reader's first block is set before the untaken jobs move on past it (both
+  // sequentially consistent, and read here in the other order).
   std::uint64_t Slowest() const {
     const std::uint64_t next = next_job_.load();
     std::uint64_t slowest =
@@ -218,33 +191,15 @@ class Pipe {
     for (const std::atomic<std::uint64_t>& read : read_) slowest = std::min(slowest, read.load());
     return slowest;
   }
-  // A reader needs fewer blocks: the writer goes on if it waits for that.
-  void Advanced() {
-    if (!writer_waits_.load()) return;
-    std::lock_guard lock(mutex_);
-    freed_.notify_one();
-  }
-  void Stored(std::uint64_t block, const short*& samples, std::size_t& frames) const {
-    const Block& stored = blocks_[block % kRingBlocks];
-    samples = stored.samples.get();
-    frames = stored.frames;
-  }
 
   std::array<Block, kRingBlocks> blocks_;
   std::size_t block_samples_ = 0;
-  std::mutex mutex_;
-  std::array<std::condition_variable, kReaders> filled_;
-  std::condition_variable freed_;
+  std::mutex take_;
   std::uint64_t segment_blocks_ = kSegmentBlocks;
-  // Sequentially consistent, every one: each waiting side says so before it looks
-  // whether it still has to wait, and each side that moves on looks whether the other
-  // waits after it has moved, so that one of them sees the other.
   std::atomic<std::uint64_t> written_ = 0;
-  std::atomic<std::uint64_t> next_job_ = 0;                    // the first job no reader has taken
-  std::array<std::atomic<std::uint64_t>, kReaders> read_{};    // each reader's first block
-  std::array<std::atomic<std::uint64_t>, kReaders> wanted_{};  // what a waiting reader needs
-  std::atomic<bool> writer_waits_ = false;
-  bool closed_ = false;  // under the lock
+  std::atomic<std::uint64_t> next_job_ = 0;                  // the first job no reader has taken
+  std::array<std::atomic<std::uint64_t>, kReaders> read_{};  // each reader's first block
+  std::atomic<bool> closed_ = false;
   // Each reader's own: the written count it last saw, under which no block is missing.
   std::array<std::uint64_t, kReaders> seen_{};
 };
@@ -292,10 +247,9 @@ struct Meter {
 Meter TheMeter;
 
 // Measures segment `index` (and `count` - 1 after it) from the blocks that `take(block,
-// until, samples, frames)` gives (`until`: the end of the blocks it will take),
-// `release(next)` after each: its integrated loudness when `integrated`, its loudness
-// range when `range`, its true peak into `peak` when there is one. Its states stay empty
-// when there is no block at all.
+// samples, frames)` gives, `release(next)` after each: its integrated loudness when `integrated`,
+// its loudness range when `range`, its true peak into `peak` when there is one. Its states stay
+// empty when there is no block at all.
 template <typename Take, typename Release>
 Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool integrated, bool range,
                        TruePeak* peak, Take take, Release release) {
@@ -308,7 +262,7 @@ Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool integrated
        ++block) {
     const short* samples = nullptr;
     std::size_t frames = 0;
-    if (!take(block, until, samples, frames)) break;
+    if (!take(block, samples, frames)) break;
     if (integrated && !segment.integrated)
       segment.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
     if (range && !segment.range)
@@ -356,9 +310,8 @@ void MeasureLane(std::size_t lane) {
     Segment segment = MeasureSegment(
         index, 1, job == Job::kIntegrated, job == Job::kRange,
         job == Job::kPeak ? &TheMeter.true_peaks[lane] : nullptr,
-        [reader](std::uint64_t block, std::uint64_t until, const short*& samples,
-                 std::size_t& frames) {
-          return TheMeter.pipe.Next(reader, block, until, samples, frames);
+        [reader](std::uint64_t block, const short*& samples, std::size_t& frames) {
+          return TheMeter.pipe.Next(reader, block, samples, frames);
         },
         [reader](std::uint64_t next) { TheMeter.pipe.Done(reader, next); });
     if (segment.frames == 0) break;
@@ -458,7 +411,7 @@ std::vector<Segment> AllSegments() {
     if (last.frames >= TheMeter.block_capacity) {
       Segment both = MeasureSegment(
           last.index - 1, 2, true, false, nullptr,
-          [](std::uint64_t block, std::uint64_t, const short*& samples, std::size_t& frames) {
+          [](std::uint64_t block, const short*& samples, std::size_t& frames) {
             return TheMeter.pipe.Kept(block, samples, frames);
           },
           [](std::uint64_t) {});
