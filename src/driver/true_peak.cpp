@@ -88,12 +88,12 @@ constexpr std::size_t kOutputs = kVectors * kFloats;
 
 // Whether the quick interpolation of `frames` samples from `in` (its history before it)
 // by one phase reaches the limit anywhere. Taken 32 outputs at a time, every tap's
-// product added in turn to sums that stay in registers; built for processors with AVX2
-// too, which take eight of them in one instruction.
-[[gnu::target_clones("avx2", "default")]] bool Reaches(const float* in, std::size_t frames,
-                                                       const unsigned* delays,
-                                                       const float* coefficients, std::size_t taps,
-                                                       float limit) {
+// product added in turn to sums that stay in registers. Compiled twice, once for
+// processors with AVX2, which take eight of them in one instruction (chosen at run time:
+// an indirect function chosen by the loader would run before a sanitizer's run-time).
+[[gnu::always_inline]] inline bool ReachesIn(const float* in, std::size_t frames,
+                                             const unsigned* delays, const float* coefficients,
+                                             std::size_t taps, float limit) {
   std::size_t first = 0;
   for (; first + kOutputs <= frames; first += kOutputs) {
     std::array<Floats, kVectors> out{};
@@ -120,6 +120,29 @@ constexpr std::size_t kOutputs = kVectors * kFloats;
   bool reaches = false;
   for (std::size_t n = 0; n < count; ++n) reaches |= std::fabs(out[n]) >= limit;
   return reaches;
+}
+
+bool ReachesPlain(const float* in, std::size_t frames, const unsigned* delays,
+                  const float* coefficients, std::size_t taps, float limit) {
+  return ReachesIn(in, frames, delays, coefficients, taps, limit);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] bool ReachesAvx2(const float* in, std::size_t frames,
+                                         const unsigned* delays, const float* coefficients,
+                                         std::size_t taps, float limit) {
+  return ReachesIn(in, frames, delays, coefficients, taps, limit);
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+bool Reaches(const float* in, std::size_t frames, const unsigned* delays, const float* coefficients,
+             std::size_t taps, float limit) {
+#if defined(__x86_64__)
+  if (kAvx2) return ReachesAvx2(in, frames, delays, coefficients, taps, limit);
+#endif
+  return ReachesPlain(in, frames, delays, coefficients, taps, limit);
 }
 
 // A sample as a share of full scale, in single precision: exactly the sample divided by
