@@ -74,7 +74,7 @@ constexpr std::uint64_t kRingBlocks = 640;
 static_assert(kRingBlocks >= (kLanes / kJobsPerSegment + 2) * kSegmentBlocks + kRangeLeadBlocks);
 // A finished segment keeps only its blocks: its filter and its window of samples (3 s
 // of every channel) become those of one channel at 16 Hz, which leaves the blocks alone
-// and frees the rest. The measurement then needs about 35 MB whatever the file's length
+// and frees the rest. The measurement then needs about 40 MB whatever the file's length
 // (at 48 kHz stereo): the ring and the states the threads are filling.
 constexpr unsigned kFinishedRate = 16;
 
