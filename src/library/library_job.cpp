@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <set>
 
 #include "host/file_report.h"
 
@@ -39,28 +38,24 @@ bool WriteText(const std::string& path, const std::string& text) {
   _exit(127);
 }
 
-// The directory of links a share of a directory reads (see the header).
-void MakeLinks(const Plan& plan, const Unit& unit, const std::string& in) {
+// The list a share's run is given (ZARYSEK_ONLY): the host paths of its sources, each
+// ended by a NUL byte. The run reads the directory itself, so that every source has the
+// DOS name a single run over all of them gives it, and its search passes over the others.
+bool WriteShare(const Plan& plan, const Unit& unit, const std::string& path) {
   const Directory& directory = plan.directories[unit.directory];
-  if (mkdir(in.c_str(), 0777) != 0) ChildFails("cannot make " + in);
-  std::set<std::string> own;
+  std::string text;
   for (std::size_t s : unit.sources) {
-    const Source& source = directory.sources[s];
-    own.insert(source.name);
-    if (!source.dat.empty()) own.insert(source.dat);
+    text += JoinPath(directory.mp2_dir, directory.sources[s].name);
+    text += '\0';
   }
-  for (const std::string& name : own)
-    if (symlink(JoinPath(directory.mp2_dir, name).c_str(), JoinPath(in, name).c_str()) != 0)
-      ChildFails("cannot link " + name);
-  for (const std::string& name : directory.aliasing)
-    if (!own.count(name) && symlink("/dev/null", JoinPath(in, name).c_str()) != 0)
-      ChildFails("cannot hold the place of " + name);
+  return WriteText(path, text);
 }
 
 // The environment of a run: the caller's, without any setting of the program's but the
 // memory, and the run's own drives and settings.
 std::vector<std::string> RunEnvironment(const std::string& run, const std::string& sources,
-                                        const std::string& wav_dir, const std::string& report) {
+                                        const std::string& wav_dir, const std::string& report,
+                                        const std::string& share) {
   std::vector<std::string> out;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
@@ -73,6 +68,7 @@ std::vector<std::string> RunEnvironment(const std::string& run, const std::strin
   out.push_back("ZARYSEK_VIDEO=headless");
   out.push_back("ZARYSEK_KEYS=none");
   out.push_back("ZARYSEK_REPORT=" + report);
+  if (!share.empty()) out.push_back("ZARYSEK_ONLY=" + share);
   return out;
 }
 
@@ -116,20 +112,20 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
     errno = 0;
     ChildFails(problem);
   }
-  std::string sources = directory.mp2_dir;
+  std::string share;
   if (!unit.whole_directory) {
-    sources = JoinPath(unit_dir, "IN");
-    MakeLinks(plan, unit, sources);
+    share = JoinPath(unit_dir, "ONLY");
+    if (!WriteShare(plan, unit, share)) ChildFails("cannot write " + share);
   }
   if (mkdir(run.c_str(), 0777) != 0) ChildFails("cannot make " + run);
-  if (!WriteText(JoinPath(run, "ORVAKONW.INI"),
-                 std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n"))
-    ChildFails("cannot write the INI file");
+  std::string ini = std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n";
+  for (const auto& [key, value] : plan.keys) ini += key + "=" + value + "\r\n";
+  if (!WriteText(JoinPath(run, "ORVAKONW.INI"), ini)) ChildFails("cannot write the INI file");
   if (symlink(plan.decoder_library.c_str(), JoinPath(run, "DAZ_ADE2.BIN").c_str()) != 0)
     ChildFails("cannot link the decoder library");
   if (chdir(run.c_str()) != 0) ChildFails("cannot enter " + run);
-  const std::vector<std::string> environment =
-      RunEnvironment(run, sources, directory.wav_dir, JoinPath(unit_dir, "REPORT.TSV"));
+  const std::vector<std::string> environment = RunEnvironment(
+      run, directory.mp2_dir, directory.wav_dir, JoinPath(unit_dir, "REPORT.TSV"), share);
   std::vector<char*> envp;
   envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -153,7 +149,6 @@ void MarkUnfinished(const ReportRow& row) {
 std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
                                   int wait_status, bool stopped) {
   const Directory& directory = plan.directories[unit.directory];
-  const std::string sources = unit.whole_directory ? directory.mp2_dir : JoinPath(unit_dir, "IN");
   std::vector<ReportRow> reported;
   if (wait_status != -1) ParseReport(ReadWholeFile(JoinPath(unit_dir, "REPORT.TSV")), reported);
   // Outputs in the start-up directory: the WAV directory could not be used after all.
@@ -169,7 +164,8 @@ std::vector<ReportRow> FinishUnit(const Plan& plan, const Unit& unit, const std:
   for (std::size_t s : unit.sources) {
     const Source& source = directory.sources[s];
     // The program handles the unit's sources in the order of its search, which is theirs.
-    while (next < reported.size() && FieldAfter(reported[next].source, sources) != source.name)
+    while (next < reported.size() &&
+           FieldAfter(reported[next].source, directory.mp2_dir) != source.name)
       ++next;
     if (next < reported.size()) {
       ReportRow row = reported[next++];

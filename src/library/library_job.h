@@ -1,10 +1,9 @@
 // One unit of work: a normal headless run of the program in a start-up directory of
 // its own, without an operator (standard input never read, no closing dialog), its
-// report asked for. A unit of a whole directory reads
-// that directory itself; a share of one reads a directory of links with the same host names, so
-// that every source keeps the DOS name and the output names of a single run: links to its own
-// sources and their descriptions, and, for every other name that takes part in the aliases, a link
-// to /dev/null, which the program's search passes over.
+// report asked for. Every run reads its sources' directory itself; the run over a share
+// of one is given the list of its sources (ZARYSEK_ONLY), which its search keeps to,
+// while every name keeps the DOS name, and so the outputs their names, of a single run
+// over the whole directory.
 #pragma once
 
 #include <sys/types.h>

@@ -16,7 +16,7 @@ namespace {
 // file's directory entries are worth about this much decoding.
 constexpr std::uint64_t kCostPerFile = std::uint64_t{16} * 1024;
 constexpr std::uint64_t kCostPerRun = std::uint64_t{256} * 1024;
-constexpr char kPlanHeader[] = "zarysek-library plan 1";
+constexpr char kPlanHeader[] = "zarysek-library plan 2";
 
 // What the outputs of a source are called, letter case aside: its host name up to the
 // last dot.
@@ -119,10 +119,10 @@ bool WritePlan(const Plan& plan, const std::string& path, std::string& problem) 
   out << Line({"decoder", plan.decoder_library});
   out << Line({"trees", plan.trees.mp2_tree, plan.trees.wav_tree, plan.trees.delete_wav ? "1" : "0",
                plan.trees.force ? "1" : "0"});
+  for (const auto& [key, value] : plan.keys) out << Line({"key", key, value});
   for (const Directory& directory : plan.directories) {
     out << Line(
         {"directory", directory.relative, directory.mp2_dir, directory.wav_dir, directory.problem});
-    for (const std::string& name : directory.aliasing) out << Line({"aliasing", name});
     for (const Source& source : directory.sources) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.3f", source.seconds);
@@ -174,10 +174,10 @@ bool ReadPlan(const std::string& path, Plan& plan, std::string& problem) {
       plan.decoder_library = f[1];
     } else if (f[0] == "trees" && f.size() == 5) {
       plan.trees = {f[1], f[2], f[3] == "1", f[4] == "1"};
+    } else if (f[0] == "key" && f.size() == 3 && plan.directories.empty()) {
+      plan.keys.emplace_back(f[1], f[2]);
     } else if (f[0] == "directory" && f.size() == 5) {
-      plan.directories.push_back({f[1], f[2], f[3], f[4], {}, {}});
-    } else if (f[0] == "aliasing" && f.size() == 2 && !plan.directories.empty()) {
-      plan.directories.back().aliasing.push_back(f[1]);
+      plan.directories.push_back({f[1], f[2], f[3], f[4], {}});
     } else if (f[0] == "source" && f.size() == 9 && !plan.directories.empty() &&
                Number(f[4], value)) {
       Source source{f[1], f[2], f[3],        value,

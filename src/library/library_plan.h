@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/library_tree.h"
@@ -19,10 +20,14 @@ struct Unit {
   std::uint64_t cost = 0;
 };
 
+// The keys of the runs' [Konwersje] section a user may set (-k), besides the tool's own.
+inline constexpr const char* kRunKeys[] = {"CzyOpisZrodla", "CzyPomiarGlosnosci"};
+
 struct Plan {
   std::string program;  // absolute paths
   std::string decoder_library;
   TreeOptions trees;
+  std::vector<std::pair<std::string, std::string>> keys;  // of kRunKeys, in the order given
   std::vector<Directory> directories;
   std::vector<Unit> units;  // largest first
 };

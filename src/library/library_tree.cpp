@@ -2,14 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -80,7 +81,7 @@ bool CompleteObw(const std::string& path, const std::optional<WavShape>& wav, st
 }
 
 // The names of a directory in byte order; with `subdirectories`, only those that are
-// directories themselves (no links to them).
+// directories or links to them.
 std::vector<std::string> ListNames(const std::string& directory, bool subdirectories = false) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(directory.c_str())) {
@@ -89,8 +90,8 @@ std::vector<std::string> ListNames(const std::string& directory, bool subdirecto
       if (name == "." || name == "..") continue;
       if (subdirectories && item->d_type != DT_DIR) {
         struct stat st {};
-        if (item->d_type != DT_UNKNOWN ||
-            lstat(JoinPath(directory, std::string(name)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if ((item->d_type != DT_UNKNOWN && item->d_type != DT_LNK) ||
+            stat(JoinPath(directory, std::string(name)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
           continue;
       }
       names.emplace_back(name);
@@ -101,28 +102,33 @@ std::vector<std::string> ListNames(const std::string& directory, bool subdirecto
   return names;
 }
 
-std::string BaseName(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
+bool IsEmpty(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (const dirent* item = readdir(dir))
+    if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  closedir(dir);
+  return empty;
 }
 
-std::vector<std::string> AliasingNames(const std::vector<std::string>& names) {
-  std::map<std::string, int> spelled;
-  for (const std::string& name : names) ++spelled[host::UpperAscii(name)];
-  std::vector<std::string> out;
-  for (const std::string& name : names)
-    if (!host::IsValid83(name) || name.find('~') != std::string::npos ||
-        spelled[host::UpperAscii(name)] > 1)
-      out.push_back(name);
-  return out;
+std::string BaseName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 // The sources of one directory through the program's own DOS, and their outputs.
 void ScanDirectory(Directory& directory, const TreeOptions& options) {
   host::DriveTable drives{{'C', "/"}, {kSourceDrive, directory.mp2_dir}};
   struct stat wav_dir_state {};
-  const bool wav_dir_exists =
-      lstat(directory.wav_dir.c_str(), &wav_dir_state) == 0 && S_ISDIR(wav_dir_state.st_mode);
-  if (wav_dir_exists) drives[kWavDrive] = directory.wav_dir;
+  // Outputs are looked for only where there may be some: in a WAV directory that holds
+  // anything, unless everything is converted again.
+  const bool look_for_outputs = !options.force &&
+                                lstat(directory.wav_dir.c_str(), &wav_dir_state) == 0 &&
+                                S_ISDIR(wav_dir_state.st_mode) && !IsEmpty(directory.wav_dir);
+  if (look_for_outputs) drives[kWavDrive] = directory.wav_dir;
   host::LinuxDos dos(drives, directory.mp2_dir, {"zarysek"});
   const std::string source_root = std::string(1, kSourceDrive) + ":\\";
   const std::string wav_root = std::string(1, kWavDrive) + ":\\";
@@ -151,8 +157,8 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
       source.dat = *dat->second;
     const bool has_dat = !source.dat.empty();
     struct stat output_state {};
-    source.fresh = !wav_dir_exists;
-    if (wav_dir_exists) {
+    source.fresh = !look_for_outputs;
+    if (look_for_outputs) {
       source.wav = dos.HostPath(wav_root + stem + ".WAV").value_or("");
       source.obw = dos.HostPath(wav_root + stem + ".OBW").value_or("");
       source.fresh = !source.wav.empty() && !source.obw.empty() &&
@@ -182,19 +188,34 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
     }
     directory.sources.push_back(std::move(source));
   }
-  if (!directory.sources.empty()) directory.aliasing = AliasingNames(names);
 }
 
-// The directories of the tree, in byte order of their names, depth first.
-void Walk(const TreeOptions& options, const std::string& relative, std::vector<Directory>& out) {
+// The directories of the tree, in byte order of their names, depth first, through links
+// to directories too, but never into one of the directories above (`above`: their device
+// and inode), which would walk for ever.
+void Walk(const TreeOptions& options, const std::string& relative,
+          std::vector<std::pair<dev_t, ino_t>>& above, std::vector<Directory>& out) {
   Directory directory;
   directory.relative = relative;
   directory.mp2_dir = relative.empty() ? options.mp2_tree : JoinPath(options.mp2_tree, relative);
   directory.wav_dir = relative.empty() ? options.wav_tree : JoinPath(options.wav_tree, relative);
   const std::string here = directory.mp2_dir;
+  struct stat st {};
+  if (stat(here.c_str(), &st) != 0) return;
+  if (std::find(above.begin(), above.end(), std::pair{st.st_dev, st.st_ino}) != above.end()) {
+    std::fprintf(stderr, "zarysek-library: %s: a link to a directory above it, not followed\n",
+                 here.c_str());
+    return;
+  }
+  // Through a link, the sources are where the program sees them: at the directory's own
+  // path.
+  char real[PATH_MAX];
+  if (realpath(here.c_str(), real)) directory.mp2_dir = real;
   out.push_back(std::move(directory));
+  above.emplace_back(st.st_dev, st.st_ino);
   for (const std::string& name : ListNames(here, true))
-    Walk(options, relative.empty() ? name : JoinPath(relative, name), out);
+    Walk(options, relative.empty() ? name : JoinPath(relative, name), above, out);
+  above.pop_back();
 }
 
 }  // namespace
@@ -206,7 +227,8 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 
 std::vector<Directory> ScanTree(const TreeOptions& options, int threads) {
   std::vector<Directory> all;
-  Walk(options, "", all);
+  std::vector<std::pair<dev_t, ino_t>> above;
+  Walk(options, "", above, all);
   // Directories are independent of each other: each is looked at by a DOS of its own.
   std::atomic<std::size_t> next{0};
   const auto scan = [&]() {

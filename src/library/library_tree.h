@@ -30,11 +30,6 @@ struct Directory {
   std::string wav_dir;
   std::string problem;          // why the directory cannot be converted, empty when it can
   std::vector<Source> sources;  // in the order of the program's search
-  // Its host names that take part in the aliases of the others, as they were when it was
-  // looked at (the outputs of the runs may come into it after): names that are no 8.3
-  // names, 8.3 names with a "~", and names that differ from another only in letter case.
-  // The others have their own upper-cased name whatever is beside them.
-  std::vector<std::string> aliasing;
 };
 
 struct TreeOptions {
@@ -45,8 +40,9 @@ struct TreeOptions {
 };
 
 // Walks the MP2 tree (directories in byte order of their names, depth first; links to
-// directories are not followed) and describes each directory that holds sources,
-// looking at up to `threads` directories at once.
+// directories are followed, except to a directory above, which is said on standard
+// error) and describes each directory that holds sources, looking at up to `threads`
+// directories at once.
 std::vector<Directory> ScanTree(const TreeOptions& options, int threads);
 
 // Makes the WAV directory `relative` below the WAV tree (the tree's root too, when it is

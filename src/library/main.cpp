@@ -31,10 +31,12 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zarysek-library [-j JOBS] [-r REPORT] [-d] [-f] [-p PROGRAM] [-l LIBRARY] MP2-TREE "
-    "WAV-TREE\n"
-    "       zarysek-library --plan PLAN [-d] [-f] [-p PROGRAM] [-l LIBRARY] [-j JOBS] MP2-TREE "
-    "WAV-TREE\n"
+    "Usage: zarysek-library [-j JOBS] [-r REPORT] [-d] [-f] [-k KEY=VALUE] [-p PROGRAM] "
+    "[-l LIBRARY]\n"
+    "                       MP2-TREE WAV-TREE\n"
+    "       zarysek-library --plan PLAN [-d] [-f] [-k KEY=VALUE] [-p PROGRAM] [-l LIBRARY] "
+    "[-j JOBS]\n"
+    "                       MP2-TREE WAV-TREE\n"
     "       zarysek-library --job PLAN I\n"
     "       zarysek-library --merge PLAN [-r REPORT]\n"
     "Converts every directory of MP2-TREE that holds *.MP2 files into the same directory\n"
@@ -43,6 +45,8 @@ constexpr char kUsage[] =
     "  -r REPORT   one tab-separated line per source (see zarysek(1), ZARYSEK_REPORT)\n"
     "  -d          delete each WAV once its envelope is written (CzyKasowanieWAV=1)\n"
     "  -f          convert everything, up to date or not\n"
+    "  -k KEY=VALUE  a key of the runs' [Konwersje]: CzyOpisZrodla or CzyPomiarGlosnosci,\n"
+    "              0 or 1 (again for the other)\n"
     "  -p PROGRAM  the zarysek program (default: the one beside this tool, else on PATH)\n"
     "  -l LIBRARY  the decoder library DAZ_ADE2.BIN (default: the program's own)\n"
     "Exit status: 0 every source converted or up to date, 1 any not, 2 a bad command\n"
@@ -122,6 +126,7 @@ struct Options {
   std::string report;
   bool delete_wav = false;
   bool force = false;
+  std::vector<std::pair<std::string, std::string>> keys;
   std::string program;
   std::string decoder_library;
   std::string plan;
@@ -193,11 +198,46 @@ void CatchSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The tool's own temporary directories are named after the machine and the process:
+// zarysek-library-HOST-PID-XXXXXX.
+std::string WorkPrefix() {
+  char host[HOST_NAME_MAX + 1] = "";
+  if (gethostname(host, sizeof host) != 0) host[0] = '\0';
+  host[HOST_NAME_MAX] = '\0';
+  for (char* c = host; *c; ++c)
+    if (*c == '/' || *c == '-') *c = '_';
+  return std::string("zarysek-library-") + host + "-";
+}
+
+// What a tool ended by SIGKILL (or a power cut) left under TMPDIR: the directories of
+// this machine's tools whose process is gone, this user's own, no links. A process that
+// lives, or that another user's pid now names, keeps its directory.
+void RemoveStaleWorkDirectories(const std::string& base) {
+  const std::string prefix = WorkPrefix();
+  std::error_code failed;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(base, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (end == name.c_str() + prefix.size() || *end != '-' || pid <= 0 || pid == getpid()) continue;
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+      continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 // The tool's own temporary directory, under TMPDIR (whatever its length: the runs see
 // it through a drive of their own).
 std::string MakeWorkDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zarysek-library-XXXXXX";
+  const char* given = std::getenv("TMPDIR");
+  const std::string base = given && *given ? given : "/tmp";
+  RemoveStaleWorkDirectories(base);
+  std::string pattern = base + "/" + WorkPrefix() + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) return {};
   return pattern;
 }
@@ -263,9 +303,9 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
 
 constexpr char kRowsFile[] = "ROWS.TSV";
 
-// A unit under a process of its own that runs it, moves its outputs in, takes its links
-// away and leaves its rows in the unit's directory: units end side by side, not one
-// after another in the tool. The stop reaches the run through it; it ends with the tool.
+// A unit under a process of its own that runs it and leaves its rows in the unit's
+// directory: units end side by side, not one after another in the tool. The stop reaches the run
+// through it; it ends with the tool.
 pid_t StartSupervisedUnit(const library::Plan& plan, std::size_t u, const std::string& work) {
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -276,8 +316,6 @@ pid_t StartSupervisedUnit(const library::Plan& plan, std::size_t u, const std::s
   const std::vector<std::vector<library::ReportRow>> done =
       RunUnits(plan, {u}, 1, work, false, stopped);
   const std::string dir = UnitDirectory(work, u);
-  std::error_code ignored;
-  std::filesystem::remove_all(library::JoinPath(dir, "IN"), ignored);
   const std::string rows = library::JoinPath(dir, kRowsFile);
   std::FILE* file = std::fopen((rows + ".partial").c_str(), "wb");
   const std::string text = library::ReportText(done[u]);
@@ -324,7 +362,7 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
       for (const auto& [pid, u] : running) kill(pid, SIGTERM);
       forwarded = true;
     }
-    // A finished unit's directory (its links may be many) goes while the others run.
+    // A finished unit's directory goes while the others run.
     for (; !finished.empty(); finished.pop_back()) {
       std::error_code ignored;
       std::filesystem::remove_all(finished.back(), ignored);
@@ -403,6 +441,7 @@ int MakePlan(const Options& options, library::Plan& plan) {
   if (plan.decoder_library.empty()) return TreeError("no decoder library (give it with -l)");
   plan.trees.delete_wav = options.delete_wav;
   plan.trees.force = options.force;
+  plan.keys = options.keys;
   plan.directories = library::ScanTree(plan.trees, options.jobs);
   for (library::Directory& directory : plan.directories) {
     bool todo = false;
@@ -494,7 +533,7 @@ int main(int argc, char** argv) {
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+j:r:dfp:l:h", long_options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "+j:r:dfk:p:l:h", long_options, nullptr)) != -1;) {
     switch (c) {
       case 'j': {
         char* end = nullptr;
@@ -513,6 +552,19 @@ int main(int argc, char** argv) {
       case 'f':
         options.force = true;
         break;
+      case 'k': {
+        const std::string setting = optarg;
+        const std::size_t equals = setting.find('=');
+        const std::string key = setting.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : setting.substr(equals + 1);
+        if (std::find(std::begin(library::kRunKeys), std::end(library::kRunKeys), key) ==
+                std::end(library::kRunKeys) ||
+            (value != "0" && value != "1"))
+          return UsageError("-k wants CzyOpisZrodla=0|1 or CzyPomiarGlosnosci=0|1, not " + setting);
+        std::erase_if(options.keys, [&](const auto& kept) { return kept.first == key; });
+        options.keys.emplace_back(key, value);
+        break;
+      }
       case 'p':
         options.program = optarg;
         break;

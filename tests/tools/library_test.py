@@ -11,6 +11,7 @@ usage: library_test.py BIN-DIR FIXTURES
 import os
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -73,14 +74,17 @@ def report_rows(path):
     return [dict(zip(header, map(unescape, line.split("\t")))) for line in lines[1:-1]]
 
 
-def sorted_walk(top):
-    """os.walk, directories in byte order, depth first, links to directories not followed."""
+def sorted_walk(top, above=()):
+    """os.walk, directories in byte order, depth first, through links to directories but
+    never into a directory above."""
+    st = os.stat(top)
+    if (st.st_dev, st.st_ino) in above:
+        return
     names = sorted(os.listdir(top))
-    dirs = [n for n in names if os.path.isdir(os.path.join(top, n)) and
-            not os.path.islink(os.path.join(top, n))]
+    dirs = [n for n in names if os.path.isdir(os.path.join(top, n))]
     yield top, dirs, [n for n in names if n not in dirs]
     for d in dirs:
-        yield from sorted_walk(os.path.join(top, d))
+        yield from sorted_walk(os.path.join(top, d), above + ((st.st_dev, st.st_ino),))
 
 
 def tree_files(root):
@@ -95,7 +99,7 @@ def tree_files(root):
     return out
 
 
-def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False):
+def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False, keys=b""):
     """One normal run of the program for every directory that holds sources, each through
     drives of its own so that any directory name will do, each with its report
     (ref-report-NNNN in `scratch`, in the order of the tool's walk)."""
@@ -113,7 +117,7 @@ def single_runs(scratch, mp2_tree, wav_tree, delete_wav=False):
         shutil.copy(LIBRARY, os.path.join(run, b"DAZ_ADE2.BIN"))
         put(os.path.join(run, b"ORVAKONW.INI"),
             b"[Nazwa programu]\r\nNazwa=ORVAKONWERTER\r\n[Konwersje]\r\nKatZbMPG=S:\\\r\n"
-            b"KatZbWAV=W:\\\r\nCzyOpusc=1\r\nCzyKasowanieWAV=%d\r\n" % delete_wav)
+            b"KatZbWAV=W:\\\r\nCzyOpusc=1\r\nCzyKasowanieWAV=%d\r\n%s" % (delete_wav, keys))
         env = {k: v for k, v in os.environ.items() if not k.startswith("ZARYSEK_")}
         runs += 1
         env.update(ZARYSEK_DRIVE_C=run, ZARYSEK_DRIVE_S=dirpath, ZARYSEK_DRIVE_W=out,
@@ -171,6 +175,11 @@ def linked(root):
                os.path.join(root, "Dir", "absolute link.mp2"))
     os.symlink("missing.mp2", os.path.join(root, "Dir", "dangling.mp2"))  # passed over
     os.symlink("/dev/null", os.path.join(root, "Dir", "DEVICE.MP2"))  # passed over
+    # A programme folder kept elsewhere, linked in: converted as a single run over it
+    # would; a link back up is a loop, not followed.
+    put(os.path.join(root, "..", "elsewhere", "folder", "linked programme.mp2"), MONO32)
+    os.symlink(os.path.join("..", "elsewhere", "folder"), os.path.join(root, "Programme link"))
+    os.symlink("..", os.path.join(root, "Dir", "back up"))
 
 
 def quirks(root):
@@ -224,6 +233,8 @@ def test_trees(scratch):
         check(not differing, "%s: bytes differ from single runs: %s" % (name, differing))
         rows = report_rows(os.path.join(base, "report"))
         check(rows == reference, "%s: the report is not the single runs'" % name)
+        check((b"back up: a link to a directory above it, not followed" in run.stderr) ==
+              (name == "linked"), "%s: what was said of loops: %r" % (name, run.stderr))
         if not clean:
             continue
         check(all(r["status"] == b"converted" for r in rows), "%s: statuses %s" %
@@ -252,6 +263,21 @@ def test_trees(scratch):
         check([r["source"] for r in rows if r["status"] == b"converted"] == again_converted,
               "%s: after touching %r: %s" % (name, touched, [(r["source"], r["status"]) for r in rows]))
         check(tree_files(wav) == expected, "%s: after the touched source" % name)
+
+
+def test_keys(scratch):
+    """-k turns on the description and loudness keys of every run's INI: the files and the
+    report are those of single runs with the same keys."""
+    mp2, ref, wav = (os.path.join(scratch, d) for d in ("mp2", "ref", "wav"))
+    flat(mp2)
+    single_runs(scratch, mp2, ref, keys=b"CzyOpisZrodla=1\r\nCzyPomiarGlosnosci=1\r\n")
+    run = tool("-j", "3", "-k", "CzyOpisZrodla=0", "-k", "CzyPomiarGlosnosci=1", "-k",
+               "CzyOpisZrodla=1", "-r", os.path.join(scratch, "report"), mp2, wav)
+    check(run.returncode == 0, "keys: exit status %d: %s" % (run.returncode, run.stderr))
+    check(tree_files(ref) == tree_files(wav), "keys: the files differ from single runs'")
+    rows = report_rows(os.path.join(scratch, "report"))
+    check(rows == reference_rows(scratch, ref, wav), "keys: the report is not the single runs'")
+    check(all(r["lufs"] for r in rows), "keys: loudness not measured: %r" % rows)
 
 
 def test_in_place(scratch):
@@ -321,7 +347,9 @@ def test_faults(scratch):
     check(os.listdir(tmpdir) == [], "faults: the temporary directory is left behind")
     # A command line or a tree it cannot use.
     for args in ([], [mp2], ["-j", "0", mp2, wav], ["-x", mp2, wav],
-                 [os.path.join(base, "missing"), wav], ["--job", os.path.join(base, "nowhere"), "1"]):
+                 [os.path.join(base, "missing"), wav], ["--job", os.path.join(base, "nowhere"), "1"],
+                 ["-k", "KatZbWAV=/tmp", mp2, wav], ["-k", "CzyOpisZrodla=2", mp2, wav],
+                 ["-k", "CzyPomiarGlosnosci", mp2, wav]):
         check(tool(*args).returncode == 2, "faults: exit status for %r" % args)
 
 
@@ -392,6 +420,54 @@ def test_stop(scratch):
               "stop, again: %r was %s, now %s" % (r["source"], r["status"], after[r["source"]]))
 
 
+def test_stale_work_directories(scratch):
+    """A tool ended by SIGKILL leaves its temporary directory; the next run removes it, and
+    only such: this machine's, this user's, no link, its process gone."""
+    base = os.path.join(scratch, "stale")
+    mp2, wav, tmp = (os.path.join(base, d) for d in ("mp2", "wav", "tmp"))
+    put(os.path.join(mp2, "LONG.MP2"), ST48 * 60)
+    os.makedirs(tmp)
+    env = dict(os.environ, TMPDIR=tmp)
+    process = subprocess.Popen([TOOL, "-p", PROGRAM, "-l", LIBRARY, mp2, wav], env=env,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    deadline = time.time() + 60
+    while time.time() < deadline and not any(
+            n.endswith(".WAV") for _, _, files in os.walk(wav) for n in files):
+        time.sleep(0.05)
+    killed = os.listdir(tmp)
+    os.kill(process.pid, signal.SIGKILL)
+    process.wait()
+    while time.time() < deadline and subprocess.run(["pgrep", "-g", str(process.pid)],
+                                                    capture_output=True).stdout:
+        time.sleep(0.05)
+    check(len(killed) == 1 and os.listdir(tmp) == killed,
+          "stale: the killed tool's directory: %r, then %r" % (killed, os.listdir(tmp)))
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    host = socket.gethostname().replace("/", "_").replace("-", "_")
+    kept = {"live": "zarysek-library-%s-%d-aaaaaa" % (host, os.getpid()),
+            "another machine's": "zarysek-library-elsewhere-%d-aaaaaa" % ended.pid,
+            "another user's": "zarysek-library-%s-%d-bbbbbb" % (host, ended.pid),
+            "a link": "zarysek-library-%s-%d-cccccc" % (host, ended.pid),
+            "no pid": "zarysek-library-%s-x-dddddd" % host}
+    removed = "zarysek-library-%s-%d-eeeeee" % (host, ended.pid)
+    for name in list(kept.values()) + [removed]:
+        if name != kept["a link"]:
+            put(os.path.join(tmp, name, "RUN", "ORVAKONW.INI"), b"x")
+    os.chown(os.path.join(tmp, kept["another user's"]), 65534, 65534)
+    os.makedirs(os.path.join(base, "target"))
+    put(os.path.join(base, "target", "file"), b"x")
+    os.symlink(os.path.join(base, "target"), os.path.join(tmp, kept["a link"]))
+    os.remove(os.path.join(mp2, "LONG.MP2"))
+    put(os.path.join(mp2, "SHORT.MP2"), ST48)
+    run = subprocess.run([TOOL, "-p", PROGRAM, "-l", LIBRARY, mp2, wav], env=env,
+                         capture_output=True)
+    check(run.returncode == 0, "stale: exit status %d: %s" % (run.returncode, run.stderr))
+    left = sorted(os.listdir(tmp))
+    check(left == sorted(kept.values()), "stale: left under TMPDIR: %r" % left)
+    check(os.path.exists(os.path.join(base, "target", "file")), "stale: removed through a link")
+
+
 # ---- Beyond one machine --------------------------------------------------------------
 
 def test_plan_job_merge(scratch):
@@ -399,10 +475,12 @@ def test_plan_job_merge(scratch):
     mp2, one, many = (os.path.join(base, d) for d in ("mp2", "one", "many"))
     nested(mp2)
     put(os.path.join(mp2, "Poranek", "GARBAGE.MP2"), fixture("GARBAGE.MP2"))
-    run = tool("-j", "4", "-r", os.path.join(base, "one.report"), mp2, one)
+    # The plan carries the runs' keys: the loudness is in the merged report too.
+    run = tool("-j", "4", "-k", "CzyPomiarGlosnosci=1", "-r", os.path.join(base, "one.report"),
+               mp2, one)
     check(run.returncode == 1, "plan: one run's exit status %d" % run.returncode)
     plan = os.path.join(base, "PLAN")
-    planned = tool("-j", "4", "--plan", plan, mp2, many)
+    planned = tool("-j", "4", "-k", "CzyPomiarGlosnosci=1", "--plan", plan, mp2, many)
     units = int(planned.stdout)
     check(planned.returncode == 0 and units > 1, "plan: %r %r" % (planned.stdout, planned.stderr))
     # Another machine need not see the WAV directories the plan made: each unit makes its own.
@@ -425,8 +503,8 @@ def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
     os.chmod(scratch, 0o1777)
     try:
-        for test in (test_trees, test_in_place, test_faults, test_full_disk, test_stop,
-                     test_plan_job_merge):
+        for test in (test_trees, test_keys, test_in_place, test_faults, test_full_disk, test_stop,
+                     test_stale_work_directories, test_plan_job_merge):
             test(os.path.join(scratch, test.__name__))
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", scratch])

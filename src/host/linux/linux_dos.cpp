@@ -137,6 +137,19 @@ DriveTable DriveTableFromEnvironment() {
   return drives;
 }
 
+std::optional<std::vector<std::string>> ShownOnlyFromEnvironment() {
+  const char* file = std::getenv("ZARYSEK_ONLY");
+  if (!file) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> paths;
+  for (std::string path; std::getline(in, path, '\0');)
+    if (!path.empty()) paths.push_back(std::move(path));
+  if (!in.eof())
+    std::fprintf(stderr, "zarysek: ZARYSEK_ONLY=%s cannot be read: no search shows any file\n",
+                 file);
+  return in.eof() ? paths : std::vector<std::string>{};
+}
+
 std::uint16_t ErrnoToDos(int error, bool path_missing) {
   static constexpr struct {
     int error;
@@ -346,6 +359,10 @@ LinuxDos::Match LinuxDos::Verified(DirectoryTable& table, const std::string& com
   if (match.refused) return match;
   const bool known = match.entry && match.entry->present;
   if (known && purpose != Purpose::kCreate) return match;  // the open itself checks
+  // A name new to the table is asked of the host by the create itself: it makes the file
+  // only where none is, else takes what another process made there as a create takes any
+  // file of its name.
+  if (purpose == Purpose::kCreate && !match.entry) return match;
   const std::string host = match.entry ? match.entry->host : match.host;
   DirectoryTable::Entry* probed = table.Probe(host);
   if (probed && probed->present) return match.entry ? match : LookUp(table, component, purpose);
@@ -407,6 +424,18 @@ std::optional<std::string> LinuxDos::HostPath(std::string_view name) {
   const Resolved where = Resolve(name, Purpose::kFile);
   if (where.error) return std::nullopt;
   return HostPathOf(where.drive, where.components);
+}
+
+void LinuxDos::ShowOnly(const std::vector<std::string>& host_paths) {
+  show_only_ = true;
+  for (const std::string& path : host_paths) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) continue;
+    struct stat st {};
+    const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    shown_[{st.st_dev, st.st_ino}].insert(path.substr(slash + 1));
+  }
 }
 
 // Handles and their buffers. At most one handle of an inode holds unflushed bytes: every
@@ -748,8 +777,13 @@ std::uint16_t LinuxDos::FindFirst(std::string_view pattern, std::uint8_t attribu
   const std::string& wanted = walk.last;
   if (wanted.empty() || wanted == "." || wanted == "..") return kErrorNoMoreFiles;
   const std::string directory = HostPathOf(where.drive, where.components);
-  if (!IsDirectory(directory)) return kErrorPathNotFound;
+  struct stat directory_state {};
+  if (stat(directory.c_str(), &directory_state) != 0 || !S_ISDIR(directory_state.st_mode))
+    return kErrorPathNotFound;
   DirectoryTable& table = Table(directory);
+  // Only the files of a share, when the run was given one (ShowOnly).
+  const auto shown = shown_.find({directory_state.st_dev, directory_state.st_ino});
+  const bool restricted = show_only_ && (shown != shown_.end() || shown_.empty());
   std::vector<DirectoryTable::Entry*> named;
   if (HasWildcards(wanted)) {
     table.Refresh();  // a search sees the directory as it is now
@@ -762,6 +796,7 @@ std::uint16_t LinuxDos::FindFirst(std::string_view pattern, std::uint8_t attribu
     named.push_back(match.entry);
   }
   for (DirectoryTable::Entry* entry : named) {
+    if (restricted && (shown == shown_.end() || !shown->second.contains(entry->host))) continue;
     const std::string path = JoinHost(directory, entry->host);
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/dos.h"
@@ -32,6 +33,11 @@ using DriveTable = std::map<char, std::string>;
 // C: is "/" unless ZARYSEK_DRIVE_C names a directory; other letters only from
 // ZARYSEK_DRIVE_<LETTER>.
 DriveTable DriveTableFromEnvironment();
+
+// The host paths of ZARYSEK_ONLY's file (each ended by a NUL byte), for
+// LinuxDos::ShowOnly; nullopt when it is not set. A file that cannot be read is said on
+// standard error and lists nothing, so that no search shows anything.
+std::optional<std::vector<std::string>> ShownOnlyFromEnvironment();
 
 // errno as a DOS code. ENOENT is 3 when a directory on the way is missing, else 2.
 // A write that fails later than it was accepted (full disk, I/O error) is 29.
@@ -88,6 +94,12 @@ class LinuxDos : public Dos {
 
   // The host path a DOS name stands for, as Open would use it (for tests and tools).
   std::optional<std::string> HostPath(std::string_view name);
+
+  // A run over a share of a directory: a search in the directory of any of these host
+  // paths shows only the files among them, and passes over the others as it passes over
+  // a device; every name keeps the DOS name it has beside all of them. A search in
+  // another directory is not changed, unless the list is empty: then none shows anything.
+  void ShowOnly(const std::vector<std::string>& host_paths);
 
  private:
   // What a name is looked up for: a directory on the way, a file to open, search or
@@ -172,6 +184,10 @@ class LinuxDos : public Dos {
   // only the very file created: after its directory was renamed or swapped (a symbolic
   // link pointed elsewhere), another file under the same path is refused.
   std::unordered_map<std::string, std::pair<dev_t, ino_t>> created_;
+  // ShowOnly's names, by the (device, inode) of their directory; `show_only_` once it
+  // was called.
+  bool show_only_ = false;
+  std::map<std::pair<dev_t, ino_t>, std::unordered_set<std::string>> shown_;
   bool ctrl_break_ = true;
   bool upper_memory_link_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +51,11 @@ std::string WorkingDirectory() {
 
 void AddLinuxSystemServices(Machine& machine, int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  machine.dos =
+  auto dos =
       std::make_unique<LinuxDos>(DriveTableFromEnvironment(), WorkingDirectory(), std::move(args));
+  if (const std::optional<std::vector<std::string>> only = ShownOnlyFromEnvironment())
+    dos->ShowOnly(*only);
+  machine.dos = std::move(dos);
   machine.pic = std::make_unique<EmulatedPic>();
   machine.clock = std::make_unique<SteadyClock>();
   machine.console = MakeLinuxConsole();

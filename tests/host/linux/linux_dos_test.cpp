@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -427,6 +428,59 @@ TEST_F(LinuxDosNamesTest, PatternsMatchHostNamesNotOnlyTheirAliases) {
   // An exact name is a name: the alias finds its file.
   EXPECT_EQ(SearchNames(dos, "C:\\MP2\\B~1.MP2"), "B~1.MP2");
   EXPECT_EQ(ReadFile(dos, "C:\\MP2\\LONGNA~1.MP2"), "x");
+}
+
+// A share of a directory: its search shows only the files it was given, each by the alias
+// it has beside all the others; other directories search as before, and a list that
+// names nothing (or could not be read) shows nothing anywhere.
+TEST_F(LinuxDosNamesTest, AShareSearchesOnlyItsOwnFilesByTheirWholeDirectoryAliases) {
+  for (const char* name : {"long a.mp2", "long b.mp2", "long c.mp2", "long c.dat", "PLAIN.MP2"})
+    Put(std::string("mp2/") + name, "x");
+  Put("wav/OTHER.MP2", "x");
+  {
+    host::LinuxDos dos = Dos();
+    // Through a link to the directory too: the list means the directory, not its path.
+    fs::create_symlink(root_ + "/mp2", root_ + "/via");
+    dos.ShowOnly({root_ + "/via/long c.mp2", root_ + "/mp2/PLAIN.MP2", root_ + "/mp2/gone.mp2"});
+    EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "LONGC~1.MP2 PLAIN.MP2");
+    EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.*"), "LONGC~1.MP2 PLAIN.MP2");
+    EXPECT_EQ(SearchNames(dos, "C:\\MP2\\LONGA~1.MP2"), "");
+    EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.MP2"), "OTHER.MP2");
+    // Opening by name is not the search's: the description of a source is read as ever.
+    EXPECT_EQ(ReadFile(dos, "C:\\MP2\\LONGC~1.DAT"), "x");
+  }
+  for (const std::vector<std::string>& nothing :
+       {std::vector<std::string>{}, std::vector<std::string>{root_ + "/missing/A.MP2"}}) {
+    host::LinuxDos dos = Dos();
+    dos.ShowOnly(nothing);
+    EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "");
+    EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.MP2"), "");
+  }
+}
+
+// ZARYSEK_ONLY's file: host paths of any bytes, each ended by a NUL byte.
+TEST_F(LinuxDosNamesTest, TheShareListIsReadFromTheFileTheEnvironmentNames) {
+  const std::string list = root_ + "/only";
+  std::ofstream(list, std::ios::binary) << std::string("/a/line\nbreak.mp2\0/b/c d.mp2\0", 29);
+  struct Row {
+    const char* value;  // nullptr: not set
+    std::optional<std::vector<std::string>> paths;
+  };
+  const Row rows[] = {
+      {nullptr, std::nullopt},
+      {list.c_str(), std::vector<std::string>{"/a/line\nbreak.mp2", "/b/c d.mp2"}},
+      {"/nonexistent/only", std::vector<std::string>{}},
+      {root_.c_str(), std::vector<std::string>{}},  // a directory is no list
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "(unset)");
+    if (row.value)
+      setenv("ZARYSEK_ONLY", row.value, 1);
+    else
+      unsetenv("ZARYSEK_ONLY");
+    EXPECT_EQ(host::ShownOnlyFromEnvironment(), row.paths);
+  }
+  unsetenv("ZARYSEK_ONLY");
 }
 
 // FIFOs, devices and links to them are no sound files, and opening one never waits.
