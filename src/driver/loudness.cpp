@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -101,7 +102,8 @@ std::uint64_t JobStart(std::uint64_t segment_blocks, std::uint64_t segment, Job 
 // of blocks written and each reader's first block still needed are atomic, and a side
 // that finds nothing to do looks again a little later (kPause). Waking a sleeping thread
 // interrupts another processor, which costs the decoding more than the measurement's
-// threads lose by looking.
+// threads lose by looking. A reader that has found nothing for a while (the decoding
+// waits for the operator's answer) sleeps until the decoding hands over a block.
 class Pipe {
  public:
   void Open(std::size_t block_samples, std::uint64_t segment_blocks) {
@@ -126,9 +128,13 @@ class Pipe {
   void Write(std::size_t frames) {
     const std::uint64_t written = written_.load(std::memory_order_relaxed);
     blocks_[written % kRingBlocks].frames = frames;
-    written_.store(written + 1, std::memory_order_release);
+    written_.store(written + 1);
+    if (sleepers_.load() > 0) Wake();
   }
-  void Close() { closed_.store(true, std::memory_order_release); }
+  void Close() {
+    closed_ = true;
+    Wake();
+  }
   // The next job for the reader, who then needs the blocks from its first on.
   void Take(int reader, std::uint64_t& segment, Job& job) {
     std::lock_guard lock(take_);
@@ -143,13 +149,21 @@ class Pipe {
   void Leave(int reader) { read_[reader].store(kNoBlock, std::memory_order_release); }
   // Block `block` for the reader; false once the pipe is closed before it.
   bool Next(int reader, std::uint64_t block, const short*& samples, std::size_t& frames) {
-    while (block >= seen_[reader]) {
+    for (int looks = 1; block >= seen_[reader]; ++looks) {
       // Closed before it is read: written_ then counts every block.
-      const bool closed = closed_.load(std::memory_order_acquire);
-      seen_[reader] = written_.load(std::memory_order_acquire);
+      const bool closed = closed_.load();
+      seen_[reader] = written_.load();
       if (block < seen_[reader]) break;
       if (closed) return false;
-      std::this_thread::sleep_for(kPause);
+      if (looks < kLooks) {
+        std::this_thread::sleep_for(kPause);
+        continue;
+      }
+      // Said before looking once more, so that a block written meanwhile wakes it.
+      std::unique_lock lock(sleep_);
+      ++sleepers_;
+      woken_.wait(lock, [&] { return written_.load() > block || closed_.load(); });
+      --sleepers_;
     }
     const Block& stored = blocks_[block % kRingBlocks];
     samples = stored.samples.get();
@@ -175,8 +189,9 @@ class Pipe {
 
  private:
   static constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
-  // A block takes the decoding some 50 microseconds.
+  // A block takes the decoding some 50 microseconds; a reader sleeps after 5 ms.
   static constexpr std::chrono::microseconds kPause{100};
+  static constexpr int kLooks = 50;
   struct Block {
     std::unique_ptr<short[]> samples;
     std::size_t frames = 0;
@@ -184,6 +199,10 @@ class Pipe {
   // The first block still needed: the jobs are taken in the order of their first blocks,
   // and a reader's first block is set before the untaken jobs move on past it (both
   // sequentially consistent, and read here in the other order).
+  void Wake() {
+    std::lock_guard lock(sleep_);
+    woken_.notify_all();
+  }
   std::uint64_t Slowest() const {
     const std::uint64_t next = next_job_.load();
     std::uint64_t slowest =
@@ -200,6 +219,9 @@ class Pipe {
   std::atomic<std::uint64_t> next_job_ = 0;                  // the first job no reader has taken
   std::array<std::atomic<std::uint64_t>, kReaders> read_{};  // each reader's first block
   std::atomic<bool> closed_ = false;
+  std::mutex sleep_;
+  std::condition_variable woken_;
+  std::atomic<int> sleepers_ = 0;
   // Each reader's own: the written count it last saw, under which no block is missing.
   std::array<std::uint64_t, kReaders> seen_{};
 };

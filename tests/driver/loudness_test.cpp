@@ -7,10 +7,12 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,6 +110,27 @@ TEST(Loudness, SampleFramesCutBetweenPiecesArePutTogether) {
     EXPECT_DOUBLE_EQ(pieces.range, whole.range);
     EXPECT_DOUBLE_EQ(pieces.true_peak, whole.true_peak);
   }
+}
+
+// The decoding may stop for a while (the operator's question is up): the meter's threads
+// fall asleep and wake for the PCM that follows, and the figures stay the same.
+TEST(Loudness, APauseInTheDecodingChangesNothing) {
+  const std::vector<std::uint8_t> pcm = Pcm({{12, -20}, {12, -30}}, 2);
+  const driver::LoudnessFigures straight = Measure(pcm, 2);
+  constexpr std::size_t kPiece = 4608;
+  driver::BeginLoudness(true, kRate, 2);
+  for (std::size_t at = 0; at < pcm.size(); at += kPiece) {
+    // Pauses before the first block, within the first segment and before the last.
+    if (at == kPiece || at == 40 * kPiece || at == pcm.size() / kPiece / 2 * kPiece)
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    driver::MeasurePcm(pcm.data() + at,
+                       static_cast<std::uint32_t>(std::min(kPiece, pcm.size() - at)));
+  }
+  const driver::LoudnessFigures paused = driver::EndLoudness();
+  ASSERT_TRUE(paused.measured);
+  EXPECT_DOUBLE_EQ(paused.integrated, straight.integrated);
+  EXPECT_DOUBLE_EQ(paused.range, straight.range);
+  EXPECT_DOUBLE_EQ(paused.true_peak, straight.true_peak);
 }
 
 TEST(Loudness, NothingMeasuredGivesNoFigures) {
