@@ -50,26 +50,46 @@ std::string MazoviaToUtf8(std::string_view mazovia) {
   return out;
 }
 
+namespace {
+
+// The code point that starts at utf8[i] and its length in bytes; a byte that begins no
+// well-formed sequence (a stray continuation, a sequence cut short or overlong) is one
+// character of its own that no table maps.
+char32_t NextCodePoint(std::string_view utf8, std::size_t i, std::size_t& len) {
+  constexpr char32_t kIllFormed = 0xFFFD;
+  const auto b = static_cast<unsigned char>(utf8[i]);
+  len = 1;
+  if (b < 0x80) return b;
+  std::size_t need = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if ((b & 0xE0) == 0xC0) {
+    need = 1, cp = b & 0x1F, least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    need = 2, cp = b & 0x0F, least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    need = 3, cp = b & 0x07, least = 0x10000;
+  } else {
+    return kIllFormed;
+  }
+  if (i + need >= utf8.size()) return kIllFormed;
+  for (std::size_t k = 1; k <= need; ++k) {
+    const auto next = static_cast<unsigned char>(utf8[i + k]);
+    if ((next & 0xC0) != 0x80) return kIllFormed;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF) return kIllFormed;
+  len = need + 1;
+  return cp;
+}
+
+}  // namespace
+
 std::string Utf8ToMazovia(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    std::size_t len;
-    if (b < 0x80) {
-      cp = b, len = 1;
-    } else if ((b & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-      cp = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F), len = 2;
-    } else if ((b & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
-      cp = (char32_t(b & 0x0F) << 12) |
-           (char32_t(static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-           (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-      len = 3;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
+    std::size_t len = 1;
+    const char32_t cp = NextCodePoint(utf8, i, len);
     i += len;
     if (cp < 0x80) {
       out += static_cast<char>(cp);

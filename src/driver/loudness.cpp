@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -24,18 +26,22 @@ namespace driver {
 namespace {
 
 // The meter's threads. The measurement runs beside the decoding, on threads of its own
-// that the decoding hands blocks of 100 ms of PCM through a ring (Pipe); when the ring is
-// full, the decoding waits for the slowest of them. libebur128's integrated loudness and
-// loudness range filter every sample one after another and take longer than the
-// decoding, so they are measured in segments of 10 s, taken in turn by kLanes threads,
-// each segment in states of its own; the figures are the library's over all the
-// segments' blocks (its ..._multiple calls). Each thread also follows the true peak
-// (TruePeak) through its segments; the highest of theirs is the file's. A segment's states begin
-// before it, early enough that the filter has forgotten where they began (the library's filter
-// state falls by a factor of 1e-100 within a second) and on the grid of the library's blocks, and
-// they keep only the blocks that end within the segment: the same blocks, with the same values, as
-// one state over the whole file would have (the pooled sums may round differently, by 1e-14
-// LU).
+// (lanes) that the decoding hands blocks of 100 ms of PCM through a ring (Pipe); when the
+// ring is full, the decoding waits for the slowest of them. libebur128's integrated
+// loudness and loudness range filter every sample one after another and take longer than
+// the decoding, so the file is measured in segments of 10 s, each in states of its own,
+// and each segment in three jobs: its integrated loudness, its loudness range and its true
+// peak (TruePeak). The lanes take the jobs in turn, each the next one as soon as it is done
+// with its last, so that no lane waits while another has two jobs to do, and the last
+// PCM is measured soon after it is decoded: the job of a segment is a third of its work.
+// The figures are the library's over all the segments' blocks (its ..._multiple calls),
+// and the highest of the lanes' true peaks.
+//
+// A segment's states begin before it, early enough that the filter has forgotten where
+// they began (the library's filter state falls by a factor of 1e-100 within a second) and
+// on the grid of the library's blocks, and they keep only the blocks that end within the
+// segment: the same blocks, with the same values, as one state over the whole file would
+// have (the pooled sums may round differently, by 1e-14 LU).
 //
 // The threads are started for a file's first PCM and joined when its figures are asked
 // for (EndLoudness), when a new file begins, and at the program's exit; the run-time
@@ -51,21 +57,25 @@ namespace {
 constexpr int kIntegratedMode = EBUR128_MODE_I;
 constexpr int kRangeMode = EBUR128_MODE_LRA;
 
+// The jobs of a segment, in the order of the first block each needs.
+enum class Job { kRange, kIntegrated, kPeak };
+constexpr std::uint64_t kJobsPerSegment = 3;
+
 constexpr std::size_t kLanes = 6;
 constexpr std::uint64_t kSegmentBlocks = 100;  // 10 s
-// Where a segment's states begin: its first momentary block (400 ms) reaches 300 ms
+// Where a segment's jobs begin: its first momentary block (400 ms) reaches 300 ms
 // before it, its first short-term block (3 s, every second) 2 s; one second more for the
-// filter.
+// filter. The true peak's interpolation needs the last few samples before the segment.
 constexpr std::uint64_t kIntegratedLeadBlocks = 13;
 constexpr std::uint64_t kRangeLeadBlocks = 30;
-// The ring holds a segment for every thread and its lead, so that the decoding can go
-// on while each measures one; and the last two segments once the threads are done.
+constexpr std::uint64_t kPeakLeadBlocks = 1;
+// The ring holds the segments that the lanes are measuring and their leads, so that the
+// decoding can go on meanwhile; and the last two segments once the threads are done.
 constexpr std::uint64_t kRingBlocks = 640;
-// A lane's next segment, its lead included, begins after its last one.
-static_assert((kLanes - 1) * kSegmentBlocks >= kRangeLeadBlocks);
+static_assert(kRingBlocks >= (kLanes / kJobsPerSegment + 2) * kSegmentBlocks + kRangeLeadBlocks);
 // A finished segment keeps only its blocks: its filter and its window of samples (3 s
 // of every channel) become those of one channel at 16 Hz, which leaves the blocks alone
-// and frees the rest. The measurement then needs about 35 MB whatever the file's length
+// and frees the rest. The measurement then needs about 40 MB whatever the file's length
 // (at 48 kHz stereo): the ring and the states the threads are filling.
 constexpr unsigned kFinishedRate = 16;
 
@@ -76,84 +86,144 @@ struct StateDeleter {
 };
 using State = std::unique_ptr<ebur128_state, StateDeleter>;
 
+// The first block of the segment's jobs from `job` on.
+std::uint64_t JobStart(std::uint64_t segment_blocks, std::uint64_t segment, Job job) {
+  if (segment == 0) return 0;
+  const std::uint64_t lead = job == Job::kRange        ? kRangeLeadBlocks
+                             : job == Job::kIntegrated ? kIntegratedLeadBlocks
+                                                       : kPeakLeadBlocks;
+  return segment * segment_blocks - lead;
+}
+
 // Blocks of samples from the decoding to the threads; each block is kept until every
-// reader that needs it has measured it.
+// reader that needs it has measured it: the blocks of the job a reader has in hand, and
+// those of the jobs that no reader has taken yet. The decoding hands over a block every
+// few tens of microseconds, so handing one over takes no lock and wakes nobody: the count
+// of blocks written and each reader's first block still needed are atomic, and a side
+// that finds nothing to do looks again a little later (kPause). Waking a sleeping thread
+// interrupts another processor, which costs the decoding more than the measurement's
+// threads lose by looking. A reader that has found nothing for a while (the decoding
+// waits for the operator's answer) sleeps until the decoding hands over a block.
 class Pipe {
  public:
-  void Open(std::size_t block_samples, const std::array<std::uint64_t, kReaders>& first) {
-    for (Block& block : blocks_) block.samples.resize(block_samples);
+  void Open(std::size_t block_samples, std::uint64_t segment_blocks) {
+    if (block_samples != block_samples_) {
+      // Left as it comes: every sample is written before it is read.
+      for (Block& block : blocks_) block.samples.reset(new short[block_samples]);
+      block_samples_ = block_samples;
+    }
+    segment_blocks_ = segment_blocks;
     written_ = 0;
-    read_ = first;
+    next_job_ = 0;
+    for (std::atomic<std::uint64_t>& read : read_) read = kNoBlock;
+    seen_.fill(0);
     closed_ = false;
   }
   // The block to fill next, once the readers have left it.
-  std::vector<short>& Free() {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return written_ < Slowest() + kRingBlocks; });
-    return blocks_[written_ % kRingBlocks].samples;
+  short* Free() {
+    const std::uint64_t written = written_.load(std::memory_order_relaxed);
+    while (written >= Slowest() + kRingBlocks) std::this_thread::sleep_for(kPause);
+    return blocks_[written % kRingBlocks].samples.get();
   }
   void Write(std::size_t frames) {
-    std::lock_guard lock(mutex_);
-    blocks_[written_ % kRingBlocks].frames = frames;
-    ++written_;
-    // Only the reader waiting for this block wakes.
-    for (int reader = 0; reader < kReaders; ++reader)
-      if (read_[reader] == written_ - 1) filled_[reader].notify_one();
+    const std::uint64_t written = written_.load(std::memory_order_relaxed);
+    blocks_[written % kRingBlocks].frames = frames;
+    written_.store(written + 1);
+    if (sleepers_.load() > 0) Wake();
   }
   void Close() {
-    std::lock_guard lock(mutex_);
     closed_ = true;
-    for (std::condition_variable& filled : filled_) filled.notify_one();
+    Wake();
   }
-  // The reader needs no block before `block`.
-  void Seek(int reader, std::uint64_t block) {
-    {
-      std::lock_guard lock(mutex_);
-      read_[reader] = std::max(read_[reader], block);
+  // The next job for the reader, who then needs the blocks from its first on.
+  void Take(int reader, std::uint64_t& segment, Job& job) {
+    std::lock_guard lock(take_);
+    const std::uint64_t next = next_job_.load();
+    segment = next / kJobsPerSegment;
+    job = static_cast<Job>(next % kJobsPerSegment);
+    // The job's blocks are kept as the first untaken job's until here.
+    read_[reader] = JobStart(segment_blocks_, segment, job);
+    next_job_ = next + 1;
+  }
+  // The reader is done with the jobs.
+  void Leave(int reader) { read_[reader].store(kNoBlock, std::memory_order_release); }
+  // Block `block` for the reader; false once the pipe is closed before it.
+  bool Next(int reader, std::uint64_t block, const short*& samples, std::size_t& frames) {
+    for (int looks = 1; block >= seen_[reader]; ++looks) {
+      // Closed before it is read: written_ then counts every block.
+      const bool closed = closed_.load();
+      seen_[reader] = written_.load();
+      if (block < seen_[reader]) break;
+      if (closed) return false;
+      if (looks < kLooks) {
+        std::this_thread::sleep_for(kPause);
+        continue;
+      }
+      // Said before looking once more, so that a block written meanwhile wakes it.
+      std::unique_lock lock(sleep_);
+      ++sleepers_;
+      woken_.wait(lock, [&] { return written_.load() > block || closed_.load(); });
+      --sleepers_;
     }
-    freed_.notify_one();
-  }
-  // The reader's next block; false once the pipe is closed before it.
-  bool Next(int reader, const short*& samples, std::size_t& frames) {
-    std::unique_lock lock(mutex_);
-    filled_[reader].wait(lock, [&] { return read_[reader] < written_ || closed_; });
-    if (read_[reader] >= written_) return false;
-    Stored(read_[reader], samples, frames);
+    const Block& stored = blocks_[block % kRingBlocks];
+    samples = stored.samples.get();
+    frames = stored.frames;
     return true;
   }
-  void Done(int reader) {
-    {
-      std::lock_guard lock(mutex_);
-      ++read_[reader];
-    }
-    freed_.notify_one();
+  // The reader is done with every block before `block`; given back when it has measured
+  // every block it has seen.
+  void Done(int reader, std::uint64_t block) {
+    if (block < seen_[reader]) return;
+    read_[reader].store(std::max(read_[reader].load(std::memory_order_relaxed), block),
+                        std::memory_order_release);
   }
   // Once every reader has ended: a block still in the ring.
   bool Kept(std::uint64_t block, const short*& samples, std::size_t& frames) const {
-    if (block >= written_ || block + kRingBlocks < written_) return false;
-    Stored(block, samples, frames);
+    const std::uint64_t written = written_.load();
+    if (block >= written || block + kRingBlocks < written) return false;
+    const Block& stored = blocks_[block % kRingBlocks];
+    samples = stored.samples.get();
+    frames = stored.frames;
     return true;
   }
 
  private:
+  static constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
+  // A block takes the decoding some 50 microseconds; a reader sleeps after 5 ms.
+  static constexpr std::chrono::microseconds kPause{100};
+  static constexpr int kLooks = 50;
   struct Block {
-    std::vector<short> samples;
+    std::unique_ptr<short[]> samples;
     std::size_t frames = 0;
   };
-  std::uint64_t Slowest() const { return *std::min_element(read_.begin(), read_.end()); }
-  void Stored(std::uint64_t block, const short*& samples, std::size_t& frames) const {
-    const Block& stored = blocks_[block % kRingBlocks];
-    samples = stored.samples.data();
-    frames = stored.frames;
+  // The first block still needed: the jobs are taken in the order of their first blocks,
+  // and a reader's first block is set before the untaken jobs move on past it (both
+  // sequentially consistent, and read here in the other order).
+  void Wake() {
+    std::lock_guard lock(sleep_);
+    woken_.notify_all();
+  }
+  std::uint64_t Slowest() const {
+    const std::uint64_t next = next_job_.load();
+    std::uint64_t slowest =
+        JobStart(segment_blocks_, next / kJobsPerSegment, static_cast<Job>(next % kJobsPerSegment));
+    for (const std::atomic<std::uint64_t>& read : read_) slowest = std::min(slowest, read.load());
+    return slowest;
   }
 
   std::array<Block, kRingBlocks> blocks_;
-  std::mutex mutex_;
-  std::array<std::condition_variable, kReaders> filled_;
-  std::condition_variable freed_;
-  std::uint64_t written_ = 0;
-  std::array<std::uint64_t, kReaders> read_{};
-  bool closed_ = false;
+  std::size_t block_samples_ = 0;
+  std::mutex take_;
+  std::uint64_t segment_blocks_ = kSegmentBlocks;
+  std::atomic<std::uint64_t> written_ = 0;
+  std::atomic<std::uint64_t> next_job_ = 0;                  // the first job no reader has taken
+  std::array<std::atomic<std::uint64_t>, kReaders> read_{};  // each reader's first block
+  std::atomic<bool> closed_ = false;
+  std::mutex sleep_;
+  std::condition_variable woken_;
+  std::atomic<int> sleepers_ = 0;
+  // Each reader's own: the written count it last saw, under which no block is missing.
+  std::array<std::uint64_t, kReaders> seen_{};
 };
 
 // One segment's states and the frames of its own (after its lead) they measured.
@@ -176,11 +246,12 @@ struct Meter {
   std::uint64_t frames = 0;             // sample frames measured
   std::array<std::uint8_t, 4> carry{};  // the bytes of a sample frame cut between two calls
   std::uint32_t carry_bytes = 0;
-  std::size_t block_capacity = 0;       // the frames of a block: 100 ms
-  std::vector<short>* block = nullptr;  // the block being filled, from the pipe
+  std::size_t block_capacity = 0;  // the frames of a block: 100 ms
+  short* block = nullptr;          // the block being filled, from the pipe
   std::size_t block_frames = 0;
   Pipe pipe;
-  std::array<std::vector<Segment>, kLanes> segments;  // each lane's, in order
+  // Each lane's measurements, a segment's integrated loudness and its range apart.
+  std::array<std::vector<Segment>, kLanes> segments;
   std::array<std::thread, kReaders> threads;
 
   // Every block written is measured before the threads end.
@@ -197,29 +268,27 @@ struct Meter {
 };
 Meter TheMeter;
 
-std::uint64_t SegmentStart(std::uint64_t index) {
-  return index == 0 ? 0 : index * TheMeter.segment_blocks - kRangeLeadBlocks;
-}
-
 // Measures segment `index` (and `count` - 1 after it) from the blocks that `take(block,
-// samples, frames)` gives, `release()` after each: its loudness range too when `range`,
-// its true peak into `peak` when there is one. Its states stay empty when there is no
-// block at all.
+// samples, frames)` gives, `release(next)` after each: its integrated loudness when `integrated`,
+// its loudness range when `range`, its true peak into `peak` when there is one. Its states stay
+// empty when there is no block at all.
 template <typename Take, typename Release>
-Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool range, TruePeak* peak,
-                       Take take, Release release) {
+Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool integrated, bool range,
+                       TruePeak* peak, Take take, Release release) {
   Segment segment;
   segment.index = index;
+  const Job earliest = range ? Job::kRange : integrated ? Job::kIntegrated : Job::kPeak;
   const std::uint64_t first = index * TheMeter.segment_blocks;
-  for (std::uint64_t block = SegmentStart(index); block < first + count * TheMeter.segment_blocks;
+  const std::uint64_t until = first + count * TheMeter.segment_blocks;
+  for (std::uint64_t block = JobStart(TheMeter.segment_blocks, index, earliest); block < until;
        ++block) {
     const short* samples = nullptr;
     std::size_t frames = 0;
     if (!take(block, samples, frames)) break;
-    if (!segment.integrated) {
+    if (integrated && !segment.integrated)
       segment.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
-      if (range) segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
-    }
+    if (range && !segment.range)
+      segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
     if (segment.integrated && block + kIntegratedLeadBlocks >= first)
       ebur128_add_frames_short(segment.integrated.get(), samples, frames);
     if (segment.range) ebur128_add_frames_short(segment.range.get(), samples, frames);
@@ -229,7 +298,7 @@ Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool range, Tru
     } else if (peak) {
       peak->Lead(samples, frames);
     }
-    release();
+    release(block + 1);
   }
   return segment;
 }
@@ -252,26 +321,30 @@ void Release(Segment& segment) {
     if (state) ebur128_change_parameters(state, 1, kFinishedRate);
 }
 
+// A lane takes job after job until one finds no PCM of its own: the file has ended.
 void MeasureLane(std::size_t lane) {
   host::KeepSignalsOffThisThread();
   const int reader = static_cast<int>(lane);
-  for (std::uint64_t index = lane;; index += kLanes) {
-    TheMeter.pipe.Seek(reader, SegmentStart(index));
+  for (;;) {
+    std::uint64_t index = 0;
+    Job job = Job::kPeak;
+    TheMeter.pipe.Take(reader, index, job);
     Segment segment = MeasureSegment(
-        index, 1, true, &TheMeter.true_peaks[lane],
-        [reader](std::uint64_t, const short*& samples, std::size_t& frames) {
-          return TheMeter.pipe.Next(reader, samples, frames);
+        index, 1, job == Job::kIntegrated, job == Job::kRange,
+        job == Job::kPeak ? &TheMeter.true_peaks[lane] : nullptr,
+        [reader](std::uint64_t block, const short*& samples, std::size_t& frames) {
+          return TheMeter.pipe.Next(reader, block, samples, frames);
         },
-        [reader] { TheMeter.pipe.Done(reader); });
-    if (!segment.integrated) return;
-    const bool whole = segment.frames == TheMeter.segment_blocks * TheMeter.block_capacity;
-    if (whole) {
+        [reader](std::uint64_t next) { TheMeter.pipe.Done(reader, next); });
+    if (segment.frames == 0) break;
+    if (job == Job::kPeak) continue;
+    if (segment.frames == TheMeter.segment_blocks * TheMeter.block_capacity) {
       KeepOwnBlocks(segment);
       Release(segment);
     }
     TheMeter.segments[lane].push_back(std::move(segment));
-    if (!whole) return;
   }
+  TheMeter.pipe.Leave(reader);
 }
 
 std::uint32_t FrameBytes() {
@@ -293,9 +366,7 @@ bool Start() {
   // whole number of frames; at any other rate one segment takes the whole file.
   TheMeter.segment_blocks = TheMeter.rate % 10 == 0 ? kSegmentBlocks : std::uint64_t{1} << 40;
   TheMeter.block_capacity = (TheMeter.rate + 5u) / 10u;
-  std::array<std::uint64_t, kReaders> first{};
-  for (std::size_t lane = 0; lane < kLanes; ++lane) first[lane] = SegmentStart(lane);
-  TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, first);
+  TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, TheMeter.segment_blocks);
   for (auto& lane : TheMeter.segments) lane.clear();
   for (std::size_t lane = 0; lane < kLanes; ++lane)
     TheMeter.threads[lane] = std::thread(MeasureLane, lane);
@@ -310,9 +381,9 @@ void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
   std::size_t frames = bytes / FrameBytes();
   TheMeter.frames += frames;
   while (frames > 0) {
-    if (!TheMeter.block) TheMeter.block = &TheMeter.pipe.Free();
+    if (!TheMeter.block) TheMeter.block = TheMeter.pipe.Free();
     const std::size_t take = std::min(frames, capacity - TheMeter.block_frames);
-    short* out = TheMeter.block->data() + TheMeter.block_frames * channels;
+    short* out = TheMeter.block + TheMeter.block_frames * channels;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(out, pcm, take * FrameBytes());
     } else {
@@ -336,11 +407,23 @@ void Add(const std::uint8_t* pcm, std::uint32_t bytes) {
 // of its own; under 400 ms of its own, its integrated loudness is measured once more
 // together with the segment before, from the ring, here.
 std::vector<Segment> AllSegments() {
-  std::vector<Segment> all;
+  std::vector<Segment> jobs;
   for (auto& lane : TheMeter.segments)
-    for (Segment& segment : lane) all.push_back(std::move(segment));
-  std::sort(all.begin(), all.end(),
+    for (Segment& segment : lane) jobs.push_back(std::move(segment));
+  std::sort(jobs.begin(), jobs.end(),
             [](const Segment& a, const Segment& b) { return a.index < b.index; });
+  // A segment's integrated loudness and its range, measured apart, together.
+  std::vector<Segment> all;
+  for (Segment& job : jobs) {
+    if (all.empty() || all.back().index != job.index) {
+      all.push_back(std::move(job));
+      continue;
+    }
+    Segment& segment = all.back();
+    if (job.integrated) segment.integrated = std::move(job.integrated);
+    if (job.range) segment.range = std::move(job.range);
+    segment.settled = segment.settled && job.settled;
+  }
   // A segment begun after the end has nothing but its lead.
   while (!all.empty() && all.back().index > 0 && all.back().frames == 0) all.pop_back();
   if (all.empty() || all.back().index == 0) return all;
@@ -349,11 +432,11 @@ std::vector<Segment> AllSegments() {
   if (last.frames < 4 * TheMeter.block_capacity) {
     if (last.frames >= TheMeter.block_capacity) {
       Segment both = MeasureSegment(
-          last.index - 1, 2, false, nullptr,
+          last.index - 1, 2, true, false, nullptr,
           [](std::uint64_t block, const short*& samples, std::size_t& frames) {
             return TheMeter.pipe.Kept(block, samples, frames);
           },
-          [] {});
+          [](std::uint64_t) {});
       KeepOwnBlocks(both);
       all[all.size() - 2].integrated = std::move(both.integrated);
     }

@@ -3,8 +3,10 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace driver {
@@ -65,8 +67,8 @@ bool TruePeak::Start(unsigned rate, unsigned channels) {
   }
   history_.assign(history_frames_ * channels_, 0);
   // Add allocates nothing: it may run where an allocation failure could not be reported.
-  channel_.reserve(history_frames_ + kPieceFrames);
-  output_.reserve(kPieceFrames);
+  channel_.reserve(channels_ * (history_frames_ + kPieceFrames));
+  largest_.assign(channels_, 0);
   state_current_ = true;
   peak_ = 0;
   interpolated_pieces_ = 0;
@@ -74,19 +76,85 @@ bool TruePeak::Start(unsigned rate, unsigned channels) {
   return true;
 }
 
-// Whether the quick interpolation of channel_ by one phase reaches the limit anywhere
-// in the piece.
-bool TruePeak::PhaseReaches(const Phase& phase, std::size_t frames, float limit) {
-  output_.assign(frames, 0.0f);
-  float* __restrict out = output_.data();
-  for (std::size_t t = 0; t < phase.delays.size(); ++t) {
-    const float coefficient = phase.coefficients[t];
-    const float* __restrict in = channel_.data() + history_frames_ - phase.delays[t];
-    for (std::size_t n = 0; n < frames; ++n) out[n] += coefficient * in[n];
+namespace {
+
+// Eight single-precision values, computed at once where the processor can (four
+// registers of them hold the 32 outputs that Reaches computes together).
+using Floats = float __attribute__((vector_size(32)));
+using Mask = int __attribute__((vector_size(32)));  // a comparison of Floats: -1 where true
+constexpr std::size_t kFloats = sizeof(Floats) / sizeof(float);
+constexpr std::size_t kVectors = 4;
+constexpr std::size_t kOutputs = kVectors * kFloats;
+
+// Whether the quick interpolation of `frames` samples from `in` (its history before it)
+// by one phase reaches the limit anywhere. Taken 32 outputs at a time, every tap's
+// product added in turn to sums that stay in registers. Compiled twice, once for
+// processors with AVX2, which take eight of them in one instruction (chosen at run time:
+// an indirect function chosen by the loader would run before a sanitizer's run-time).
+[[gnu::always_inline]] inline bool ReachesIn(const float* in, std::size_t frames,
+                                             const unsigned* delays, const float* coefficients,
+                                             std::size_t taps, float limit) {
+  std::size_t first = 0;
+  for (; first + kOutputs <= frames; first += kOutputs) {
+    std::array<Floats, kVectors> out{};
+    for (std::size_t t = 0; t < taps; ++t) {
+      const float coefficient = coefficients[t];
+      const float* x = in + first - delays[t];
+      for (std::size_t v = 0; v < kVectors; ++v) {
+        Floats samples;
+        std::memcpy(&samples, x + v * kFloats, sizeof samples);
+        out[v] += coefficient * samples;
+      }
+    }
+    Mask reaches{};
+    for (const Floats& outputs : out) reaches |= (outputs >= limit) | (outputs <= -limit);
+    for (std::size_t n = 0; n < kFloats; ++n)
+      if (reaches[n] != 0) return true;
+  }
+  std::array<float, kOutputs> out{};
+  const std::size_t count = frames - first;
+  for (std::size_t t = 0; t < taps; ++t) {
+    const float* x = in + first - delays[t];
+    for (std::size_t n = 0; n < count; ++n) out[n] += coefficients[t] * x[n];
   }
   bool reaches = false;
-  for (std::size_t n = 0; n < frames; ++n) reaches |= std::fabs(out[n]) >= limit;
+  for (std::size_t n = 0; n < count; ++n) reaches |= std::fabs(out[n]) >= limit;
   return reaches;
+}
+
+bool ReachesPlain(const float* in, std::size_t frames, const unsigned* delays,
+                  const float* coefficients, std::size_t taps, float limit) {
+  return ReachesIn(in, frames, delays, coefficients, taps, limit);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] bool ReachesAvx2(const float* in, std::size_t frames,
+                                         const unsigned* delays, const float* coefficients,
+                                         std::size_t taps, float limit) {
+  return ReachesIn(in, frames, delays, coefficients, taps, limit);
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+bool Reaches(const float* in, std::size_t frames, const unsigned* delays, const float* coefficients,
+             std::size_t taps, float limit) {
+#if defined(__x86_64__)
+  if (kAvx2) return ReachesAvx2(in, frames, delays, coefficients, taps, limit);
+#endif
+  return ReachesPlain(in, frames, delays, coefficients, taps, limit);
+}
+
+// A sample as a share of full scale, in single precision: exactly the sample divided by
+// 32768 in double precision and rounded to single.
+constexpr float kShare = 1.0f / 32768.0f;
+
+}  // namespace
+
+bool TruePeak::PhaseReaches(const Phase& phase, const float* channel, std::size_t frames,
+                            float limit) {
+  return Reaches(channel + history_frames_, frames, phase.delays.data(), phase.coefficients.data(),
+                 phase.delays.size(), limit);
 }
 
 // Whether the piece's interpolated samples could reach the peak so far. The piece's
@@ -94,28 +162,54 @@ bool TruePeak::PhaseReaches(const Phase& phase, std::size_t frames, float limit)
 // libebur128's interpolation of the piece could give a higher peak.
 bool TruePeak::MayRaisePeak(const short* samples, std::size_t frames) {
   if (phases_.empty()) return true;
+  // Every channel apart, its history first, and its largest sample.
+  const std::size_t row = history_frames_ + frames;
+  channel_.resize(channels_ * row);
+  std::vector<int>& largest = largest_;
+  std::fill(largest.begin(), largest.end(), 0);
   for (unsigned c = 0; c < channels_; ++c) {
-    int history_largest = 0;
-    for (std::size_t i = 0; i < history_frames_; ++i)
-      history_largest = std::max(history_largest, std::abs(history_[i * channels_ + c]));
-    int piece_largest = 0;
-    for (std::size_t i = 0; i < frames; ++i)
-      piece_largest = std::max(piece_largest, std::abs(samples[i * channels_ + c]));
-    const double largest = std::max(history_largest, piece_largest) / kFullScale;
-    const double rounding = kRounding * gain_bound_ * largest;
+    float* out = channel_.data() + c * row;
+    for (std::size_t i = 0; i < history_frames_; ++i) {
+      const short sample = history_[i * channels_ + c];
+      largest[c] = std::max(largest[c], std::abs(sample));
+      out[i] = static_cast<float>(sample) * kShare;
+    }
+  }
+  if (channels_ == 2) {
+    float* left = channel_.data() + history_frames_;
+    float* right = left + row;
+    int left_largest = 0;
+    int right_largest = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+      left_largest = std::max(left_largest, std::abs(samples[2 * i]));
+      right_largest = std::max(right_largest, std::abs(samples[2 * i + 1]));
+      left[i] = static_cast<float>(samples[2 * i]) * kShare;
+      right[i] = static_cast<float>(samples[2 * i + 1]) * kShare;
+    }
+    largest[0] = std::max(largest[0], left_largest);
+    largest[1] = std::max(largest[1], right_largest);
+  } else {
+    for (unsigned c = 0; c < channels_; ++c) {
+      float* out = channel_.data() + c * row + history_frames_;
+      for (std::size_t i = 0; i < frames; ++i) {
+        const short sample = samples[i * channels_ + c];
+        largest[c] = std::max(largest[c], std::abs(sample));
+        out[i] = static_cast<float>(sample) * kShare;
+      }
+    }
+  }
+  for (unsigned c = 0; c < channels_; ++c) {
+    const double share = largest[c] / kFullScale;
+    const double rounding = kRounding * gain_bound_ * share;
     // No phase amplifies more than its sum of |coefficients|.
-    if (largest * gain_bound_ + rounding < peak_) continue;
+    if (share * gain_bound_ + rounding < peak_) continue;
     // One phase gives the samples themselves (a few frames late, so those of the
     // history too).
-    if (largest + rounding >= peak_) return true;
-    channel_.resize(history_frames_ + frames);
-    for (std::size_t i = 0; i < history_frames_; ++i)
-      channel_[i] = static_cast<float>(history_[i * channels_ + c] / kFullScale);
-    for (std::size_t i = 0; i < frames; ++i)
-      channel_[history_frames_ + i] = static_cast<float>(samples[i * channels_ + c] / kFullScale);
+    if (share + rounding >= peak_) return true;
     const float limit = static_cast<float>(peak_ - rounding);
     for (const Phase& phase : phases_)
-      if (phase.delays.size() > 1 && PhaseReaches(phase, frames, limit)) return true;
+      if (phase.delays.size() > 1 && PhaseReaches(phase, channel_.data() + c * row, frames, limit))
+        return true;
   }
   return false;
 }

@@ -51,7 +51,7 @@ class TruePeak {
   };
 
   void AddPiece(const short* samples, std::size_t frames);
-  bool PhaseReaches(const Phase& phase, std::size_t frames, float limit);
+  bool PhaseReaches(const Phase& phase, const float* channel, std::size_t frames, float limit);
   bool MayRaisePeak(const short* samples, std::size_t frames);
   void KeepHistory(const short* samples, std::size_t frames);
 
@@ -63,8 +63,9 @@ class TruePeak {
   std::vector<short> history_;      // the last history_frames_ frames, zeros at the start
   bool state_current_ = true;       // libebur128 has had every frame up to here
   double peak_ = 0;
-  std::vector<float> channel_;  // one channel of a piece, its history first
-  std::vector<float> output_;   // the quick interpolation of one phase
+  // The channels of a piece one after another, each with its history first.
+  std::vector<float> channel_;
+  std::vector<int> largest_;  // each channel's largest sample of a piece and its history
   std::size_t interpolated_pieces_ = 0;
   std::size_t pieces_ = 0;
 };

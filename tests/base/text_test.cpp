@@ -51,6 +51,35 @@ TEST(MazoviaText, ToUtf8ForTheTerminal) {
   }
 }
 
+// What has no letter in the code page is one '?' a character, whatever its length in
+// UTF-8; a byte that begins no well-formed character is one '?' and the next byte is
+// read as it is.
+TEST(MazoviaText, FromUtf8EachCharacterWithoutALetterIsOneQuestionMark) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::string mazovia;
+  } rows[] = {
+      {"four bytes",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a?b"},
+      {"three bytes", "\xE2\x82\xAC 5", "? 5"},
+      {"a stray continuation", "x\x80y", "x?y"},
+      {"cut short at the end", "z\xC4", "z?"},
+      {"cut short by ASCII", "\xC4(\xE2\x82)",
+       "?(?"
+       "?)"},
+      {"overlong", "\xC0\xAF", "??"},
+      {"beyond Unicode", "\xF5\x80\x80\x80", "????"},
+      {"a letter after all", "\xF0\x9F\x98\x80\xC5\x82", "?\x92"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(base::Utf8ToMazovia(row.utf8), row.mazovia);
+  }
+}
+
 TEST(TextHelpers, UpperCaseChangesOnlyAsciiLetters) {
   base::String255 text(base::Mz("abc xyz ąęł ABC 123 {}"));
   base::UpperCaseText(text);

@@ -7,10 +7,12 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +112,27 @@ TEST(Loudness, SampleFramesCutBetweenPiecesArePutTogether) {
   }
 }
 
+// The decoding may stop for a while (the operator's question is up): the meter's threads
+// fall asleep and wake for the PCM that follows, and the figures stay the same.
+TEST(Loudness, APauseInTheDecodingChangesNothing) {
+  const std::vector<std::uint8_t> pcm = Pcm({{12, -20}, {12, -30}}, 2);
+  const driver::LoudnessFigures straight = Measure(pcm, 2);
+  constexpr std::size_t kPiece = 4608;
+  driver::BeginLoudness(true, kRate, 2);
+  for (std::size_t at = 0; at < pcm.size(); at += kPiece) {
+    // Pauses before the first block, within the first segment and before the last.
+    if (at == kPiece || at == 40 * kPiece || at == pcm.size() / kPiece / 2 * kPiece)
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    driver::MeasurePcm(pcm.data() + at,
+                       static_cast<std::uint32_t>(std::min(kPiece, pcm.size() - at)));
+  }
+  const driver::LoudnessFigures paused = driver::EndLoudness();
+  ASSERT_TRUE(paused.measured);
+  EXPECT_DOUBLE_EQ(paused.integrated, straight.integrated);
+  EXPECT_DOUBLE_EQ(paused.range, straight.range);
+  EXPECT_DOUBLE_EQ(paused.true_peak, straight.true_peak);
+}
+
 TEST(Loudness, NothingMeasuredGivesNoFigures) {
   const std::vector<std::uint8_t> pcm = Pcm({{1, -20}}, 2);
   driver::BeginLoudness(false, kRate, 2);
@@ -154,7 +177,8 @@ TEST(Loudness, FiguresHaveOneDecimal) {
 }
 
 // The meter measures a long file in segments on several threads; its figures are those
-// of one libebur128 state over the whole file (but for the rounding of the sums), however
+// of one libebur128 state over the whole file (but for the rounding of the sums; the true
+// peak exactly), however
 // long the file and its last segment are: a second and more of its own, less (measured
 // again with the one before), a few frames, none.
 TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
@@ -186,12 +210,19 @@ TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
         pcm.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
       }
     }
-    ebur128_state* whole = ebur128_init(row.channels, row.rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+    ebur128_state* whole = ebur128_init(row.channels, row.rate,
+                                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
     ebur128_add_frames_short(whole, samples.data(), frames);
     double integrated = 0;
     double range = 0;
+    double peak = 0;
     ebur128_loudness_global(whole, &integrated);
     ebur128_loudness_range(whole, &range);
+    for (unsigned c = 0; c < row.channels; ++c) {
+      double channel = 0;
+      ebur128_true_peak(whole, c, &channel);
+      peak = std::max(peak, channel);
+    }
     ebur128_destroy(&whole);
 
     driver::BeginLoudness(true, row.rate, row.channels);
@@ -202,6 +233,7 @@ TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
     ASSERT_TRUE(figures.measured);
     EXPECT_NEAR(figures.integrated, integrated, 1e-9);
     EXPECT_NEAR(figures.range, range, 1e-9);
+    EXPECT_EQ(figures.true_peak, 20 * std::log10(peak));
     EXPECT_GT(range, 3.0) << "the levels must vary";
   }
 }

@@ -17,10 +17,17 @@ namespace host {
 
 namespace {
 
+// libpng's own handlers print on stderr; the caller says what failed, once, in its words.
+[[noreturn]] void QuietError(png_structp png, png_const_charp /*message*/) {
+  png_longjmp(png, 1);
+}
+void QuietWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
 // libpng reports errors by longjmp; everything that needs cleaning up is outside the
 // jump's reach (the caller closes the file and frees the structures).
 bool WriteRows(FILE* file, int width, int height, const std::vector<std::uint8_t>& rgb) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,30 @@ TEST_F(ScreenshotTest, NoDirectoryNoFilesAndAFailedWriteLeavesNothing) {
   std::ofstream(dir + "/not.png") << "not a picture";
   int width = 0, height = 0;
   EXPECT_FALSE(host::ReadPng(dir + "/not.png", width, height, rgb));
+}
+
+// A full disk is the caller's to tell: the write says why it failed, leaves no part of
+// the picture behind, and libpng prints nothing of its own.
+TEST_F(ScreenshotTest, AFullDiskFailsQuietlyAndLeavesNothing) {
+  const std::string small = dir + "/small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{small};
+  // Noise does not compress: far more than the disk holds.
+  std::vector<std::uint8_t> rgb(3 * 200 * 200);
+  std::uint32_t state = 1;
+  for (std::uint8_t& byte : rgb)
+    byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  std::string problem;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(host::WritePng(small + "/full.png", 200, 200, rgb, &problem));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(problem.find("No space left"), std::string::npos) << problem;
+  EXPECT_TRUE(fs::is_empty(small));
 }
 
 // The picture goes in through a file of its own and replaces only a regular file: a
