@@ -346,12 +346,12 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
 }
 
 // The last component's lookup, with the names concerned asked of the host instead of
-// listing the directory: the host name a create would make or reach is probed (another
-// process may have made exactly it, or removed it), and so is a name the table does not
-// hold. The directory is listed again, when it changed, only where the table cannot
-// answer: a file to open that is neither in it nor there by its very name, or an 8.3
-// name whose file went away (it may be back in another case). A file made meanwhile by
-// another process under another case of a new name is seen at the next listing; the
+// listing the directory: the host name a create would reach through the table is probed
+// (another process may have removed it), and so is a name to open that the table does
+// not hold; a new name to create is asked by the create itself. The directory is listed again, when
+// it changed, only where the table cannot answer: a file to open that is neither in it nor there by
+// its very name, or an 8.3 name whose file went away (it may be back in another case). A file made
+// meanwhile by another process under another case of a new name is seen at the next listing; the
 // name the program creates means its own file, the other one gets an alias.
 LinuxDos::Match LinuxDos::Verified(DirectoryTable& table, const std::string& component,
                                    Purpose purpose) {
@@ -359,9 +359,10 @@ LinuxDos::Match LinuxDos::Verified(DirectoryTable& table, const std::string& com
   if (match.refused) return match;
   const bool known = match.entry && match.entry->present;
   if (known && purpose != Purpose::kCreate) return match;  // the open itself checks
-  // A name new to the table is asked of the host by the create itself: it makes the file
+  // A name new to the table is asked of the host by the create itself (it makes the file
   // only where none is, else takes what another process made there as a create takes any
-  // file of its name.
+  // file of its name), without a look-up first that waits on the directory's lock while
+  // other processes create in it.
   if (purpose == Purpose::kCreate && !match.entry) return match;
   const std::string host = match.entry ? match.entry->host : match.host;
   DirectoryTable::Entry* probed = table.Probe(host);

@@ -677,6 +677,31 @@ TEST_F(LinuxDosNamesTest, ACreateNeverReachesAnotherFileThroughItsAlias) {
 // An alias once given keeps meaning its file or directory, whatever appears beside it,
 // also after the directory was read again; names the program only reads keep today's
 // aliases.
+// Files another process makes in a directory after its table was read: a create of
+// exactly that name takes the file as a create takes any file of its name (emptied, then
+// written), also where the name comes from a long-named source; one under another case
+// is left alone and shows under an alias.
+TEST_F(LinuxDosNamesTest, ACreateTakesWhatAnotherProcessMadeUnderItsVeryName) {
+  Put("mp2/long name.mp2", "source");
+  Put("wav/FIRST.WAV", "first");
+  host::LinuxDos dos = Dos();
+  EXPECT_EQ(SearchNames(dos, "C:\\MP2\\*.MP2"), "LONGNA~1.MP2");
+  EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.*"), "FIRST.WAV");
+  Put("wav/T.WAV", "theirs, longer than ours");
+  Put("wav/long name.wav", "theirs, longer than ours");
+  Put("wav/u.wav", "theirs");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\T.WAV", "ours"), "ok");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\LONGNA~1.WAV", "ours"), "ok");
+  EXPECT_EQ(WriteNew(dos, "C:\\WAV\\U.WAV", "ours"), "ok");
+  EXPECT_EQ(Get("wav/T.WAV"), "ours");
+  EXPECT_EQ(Get("wav/long name.wav"), "ours");
+  EXPECT_EQ(Get("wav/U.WAV"), "ours");
+  EXPECT_EQ(Get("wav/u.wav"), "theirs");
+  EXPECT_EQ(ReadFile(dos, "C:\\WAV\\U.WAV"), "ours");
+  EXPECT_EQ(SearchNames(dos, "C:\\WAV\\*.*"), "FIRST.WAV LONGNA~1.WAV T.WAV U.WAV U~1.WAV");
+  EXPECT_EQ(ReadFile(dos, "C:\\WAV\\U~1.WAV"), "theirs");
+}
+
 TEST_F(LinuxDosNamesTest, GivenAliasesStayWhateverIsCreatedBeside) {
   fs::create_directories(root_ + "/long directory b");
   Put("long directory b/long name b.mp2", "b");
