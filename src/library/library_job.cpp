@@ -119,7 +119,8 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   }
   if (mkdir(run.c_str(), 0777) != 0) ChildFails("cannot make " + run);
   std::string ini = std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n";
-  for (const auto& [key, value] : plan.keys) ini += key + "=" + value + "\r\n";
+  for (const auto& [key, value] : plan.keys)
+    ini.append(key).append("=").append(value).append("\r\n");
   if (!WriteText(JoinPath(run, "ORVAKONW.INI"), ini)) ChildFails("cannot write the INI file");
   if (symlink(plan.decoder_library.c_str(), JoinPath(run, "DAZ_ADE2.BIN").c_str()) != 0)
     ChildFails("cannot link the decoder library");
