@@ -20,6 +20,7 @@
 #include "base/little_endian.h"
 #include "driver/true_peak.h"
 #include "host/run_time_errors.h"
+#include "host/threads.h"
 
 namespace driver {
 
@@ -61,7 +62,7 @@ constexpr int kRangeMode = EBUR128_MODE_LRA;
 enum class Job { kRange, kIntegrated, kPeak };
 constexpr std::uint64_t kJobsPerSegment = 3;
 
-constexpr std::size_t kLanes = 6;
+constexpr std::size_t kLanes = host::kMostMeterThreads;
 constexpr std::uint64_t kSegmentBlocks = 100;  // 10 s
 // Where a segment's jobs begin: its first momentary block (400 ms) reaches 300 ms
 // before it, its first short-term block (3 s, every second) 2 s; one second more for the
@@ -135,15 +136,16 @@ class Pipe {
     closed_ = true;
     Wake();
   }
-  // The next job for the reader, who then needs the blocks from its first on.
-  void Take(int reader, std::uint64_t& segment, Job& job) {
+  // The next job for the reader (all the jobs of the next segment when `all`), who then
+  // needs the blocks from its first on.
+  void Take(int reader, bool all, std::uint64_t& segment, Job& job) {
     std::lock_guard lock(take_);
     const std::uint64_t next = next_job_.load();
     segment = next / kJobsPerSegment;
     job = static_cast<Job>(next % kJobsPerSegment);
     // The job's blocks are kept as the first untaken job's until here.
     read_[reader] = JobStart(segment_blocks_, segment, job);
-    next_job_ = next + 1;
+    next_job_ = all ? (segment + 1) * kJobsPerSegment : next + 1;
   }
   // The reader is done with the jobs.
   void Leave(int reader) { read_[reader].store(kNoBlock, std::memory_order_release); }
@@ -231,6 +233,7 @@ struct Segment {
   std::uint64_t index = 0;
   State integrated;
   State range;
+  bool together = false;  // one state, `integrated`, measures both
   std::uint64_t frames = 0;
   bool settled = false;  // only its own blocks left
 };
@@ -240,6 +243,9 @@ struct Meter {
   std::uint16_t rate = 0;
   std::uint16_t channels = 0;
   std::uint64_t segment_blocks = kSegmentBlocks;
+  // One lane measures the whole file in one state of both figures: half the processor
+  // time of segments, whose loudness and range each filter every sample.
+  std::size_t lanes = kLanes;
   std::array<TruePeak, kLanes> true_peaks;
   bool running = false;
   bool refused = false;                 // the library would not measure this format
@@ -261,7 +267,8 @@ struct Meter {
     block = nullptr;
     block_frames = 0;
     pipe.Close();
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+      if (thread.joinable()) thread.join();
     running = false;
   }
   ~Meter() { Join(); }
@@ -270,13 +277,16 @@ Meter TheMeter;
 
 // Measures segment `index` (and `count` - 1 after it) from the blocks that `take(block,
 // samples, frames)` gives, `release(next)` after each: its integrated loudness when `integrated`,
-// its loudness range when `range`, its true peak into `peak` when there is one. Its states stay
-// empty when there is no block at all.
+// its loudness range when `range` (in the same state when both, `together`, from the first
+// segment's start), its true peak into `peak` when there is one. Its states stay empty
+// when there is no block at all.
 template <typename Take, typename Release>
 Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool integrated, bool range,
-                       TruePeak* peak, Take take, Release release) {
+                       TruePeak* peak, Take take, Release release, bool together = false) {
   Segment segment;
   segment.index = index;
+  segment.together = together && integrated && range && index == 0;
+  if (segment.together) range = false;
   const Job earliest = range ? Job::kRange : integrated ? Job::kIntegrated : Job::kPeak;
   const std::uint64_t first = index * TheMeter.segment_blocks;
   const std::uint64_t until = first + count * TheMeter.segment_blocks;
@@ -286,7 +296,9 @@ Segment MeasureSegment(std::uint64_t index, std::uint64_t count, bool integrated
     std::size_t frames = 0;
     if (!take(block, samples, frames)) break;
     if (integrated && !segment.integrated)
-      segment.integrated.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kIntegratedMode));
+      segment.integrated.reset(
+          ebur128_init(TheMeter.channels, TheMeter.rate,
+                       segment.together ? kIntegratedMode | kRangeMode : kIntegratedMode));
     if (range && !segment.range)
       segment.range.reset(ebur128_init(TheMeter.channels, TheMeter.rate, kRangeMode));
     if (segment.integrated && block + kIntegratedLeadBlocks >= first)
@@ -325,19 +337,20 @@ void Release(Segment& segment) {
 void MeasureLane(std::size_t lane) {
   host::KeepSignalsOffThisThread();
   const int reader = static_cast<int>(lane);
+  const bool alone = TheMeter.lanes == 1;
   for (;;) {
     std::uint64_t index = 0;
     Job job = Job::kPeak;
-    TheMeter.pipe.Take(reader, index, job);
+    TheMeter.pipe.Take(reader, alone, index, job);
     Segment segment = MeasureSegment(
-        index, 1, job == Job::kIntegrated, job == Job::kRange,
-        job == Job::kPeak ? &TheMeter.true_peaks[lane] : nullptr,
+        index, 1, alone || job == Job::kIntegrated, alone || job == Job::kRange,
+        alone || job == Job::kPeak ? &TheMeter.true_peaks[lane] : nullptr,
         [reader](std::uint64_t block, const short*& samples, std::size_t& frames) {
           return TheMeter.pipe.Next(reader, block, samples, frames);
         },
-        [reader](std::uint64_t next) { TheMeter.pipe.Done(reader, next); });
+        [reader](std::uint64_t next) { TheMeter.pipe.Done(reader, next); }, alone);
     if (segment.frames == 0) break;
-    if (job == Job::kPeak) continue;
+    if (!alone && job == Job::kPeak) continue;
     if (segment.frames == TheMeter.segment_blocks * TheMeter.block_capacity) {
       KeepOwnBlocks(segment);
       Release(segment);
@@ -363,12 +376,15 @@ bool Start() {
   }
   if (TheMeter.refused) return false;
   // The segments lie on the library's grid of 100 ms blocks only where a block is a
-  // whole number of frames; at any other rate one segment takes the whole file.
-  TheMeter.segment_blocks = TheMeter.rate % 10 == 0 ? kSegmentBlocks : std::uint64_t{1} << 40;
+  // whole number of frames; at any other rate, and for one lane, one segment takes the
+  // whole file.
+  TheMeter.lanes = host::MeterThreads();
+  TheMeter.segment_blocks =
+      TheMeter.rate % 10 == 0 && TheMeter.lanes > 1 ? kSegmentBlocks : std::uint64_t{1} << 40;
   TheMeter.block_capacity = (TheMeter.rate + 5u) / 10u;
   TheMeter.pipe.Open(TheMeter.block_capacity * TheMeter.channels, TheMeter.segment_blocks);
   for (auto& lane : TheMeter.segments) lane.clear();
-  for (std::size_t lane = 0; lane < kLanes; ++lane)
+  for (std::size_t lane = 0; lane < TheMeter.lanes; ++lane)
     TheMeter.threads[lane] = std::thread(MeasureLane, lane);
   TheMeter.running = true;
   return true;
@@ -509,6 +525,7 @@ LoudnessFigures EndLoudness() {
     for (const Segment& segment : segments) {
       if (segment.integrated) integrated.push_back(segment.integrated.get());
       if (segment.range) range.push_back(segment.range.get());
+      if (segment.together) range.push_back(segment.integrated.get());
     }
     figures.measured = !integrated.empty() && !range.empty() &&
                        ebur128_loudness_global_multiple(integrated.data(), integrated.size(),

@@ -66,6 +66,8 @@ Environment:
                                true_peak)
   ZARYSEK_KEYS=none            standard input is never read (for while-read
                                loops)
+  ZARYSEK_LOUDNESS_THREADS=N   the loudness meter's threads, 1 to 6 (1: the
+                               least processor time)
 
 See zarysek(1) for more.
 )";

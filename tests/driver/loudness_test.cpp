@@ -3,6 +3,7 @@
 // turn (EBU Tech 3342) within 0.1 LU, and the true peak, also between the samples (within
 // the +0.2/-0.4 dB that Tech 3341 allows for it there).
 #include "driver/loudness.h"
+#include "host/threads.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -225,15 +226,21 @@ TEST(Loudness, LongFilesGiveTheFiguresOfOneStateOverTheWhole) {
     }
     ebur128_destroy(&whole);
 
-    driver::BeginLoudness(true, row.rate, row.channels);
-    for (std::size_t at = 0; at < pcm.size(); at += 4608)
-      driver::MeasurePcm(pcm.data() + at,
-                         static_cast<std::uint32_t>(std::min<std::size_t>(4608, pcm.size() - at)));
-    const driver::LoudnessFigures figures = driver::EndLoudness();
-    ASSERT_TRUE(figures.measured);
-    EXPECT_NEAR(figures.integrated, integrated, 1e-9);
-    EXPECT_NEAR(figures.range, range, 1e-9);
-    EXPECT_EQ(figures.true_peak, 20 * std::log10(peak));
+    // On every thread the meter may have, and on one alone (one state over the whole).
+    for (const unsigned threads : {host::kMostMeterThreads, 1u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      host::SetMeterThreads(threads);
+      driver::BeginLoudness(true, row.rate, row.channels);
+      for (std::size_t at = 0; at < pcm.size(); at += 4608)
+        driver::MeasurePcm(pcm.data() + at, static_cast<std::uint32_t>(
+                                                std::min<std::size_t>(4608, pcm.size() - at)));
+      const driver::LoudnessFigures figures = driver::EndLoudness();
+      ASSERT_TRUE(figures.measured);
+      EXPECT_NEAR(figures.integrated, integrated, 1e-9);
+      EXPECT_NEAR(figures.range, range, 1e-9);
+      EXPECT_EQ(figures.true_peak, 20 * std::log10(peak));
+    }
+    host::SetMeterThreads(host::kMostMeterThreads);
     EXPECT_GT(range, 3.0) << "the levels must vary";
   }
 }

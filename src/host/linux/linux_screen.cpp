@@ -26,6 +26,7 @@
 #include "host/linux/sdl_window.h"
 #include "host/linux/terminal_keys.h"
 #include "host/machine.h"
+#include "host/threads.h"
 
 namespace host {
 
@@ -68,6 +69,21 @@ std::uint32_t XmsKilobytes() {
     return kDefaultXmsKilobytes;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+// The loudness meter's threads: ZARYSEK_LOUDNESS_THREADS, 1 to 6 (1: one thread beside
+// the decoding, the least processor time, for runs that share the machine's cores).
+unsigned LoudnessThreads() {
+  const std::string text = Environment("ZARYSEK_LOUDNESS_THREADS");
+  if (text.empty()) return kMostMeterThreads;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  if (*end != '\0' || text[0] == '-' || text[0] == '+' || value < 1 || value > kMostMeterThreads) {
+    std::fprintf(stderr, "zarysek: ZARYSEK_LOUDNESS_THREADS=%s is not from 1 to %u\n", text.c_str(),
+                 kMostMeterThreads);
+    return kMostMeterThreads;
+  }
+  return static_cast<unsigned>(value);
 }
 
 class LinuxVectors : public Vectors {
@@ -244,6 +260,7 @@ void AddLinuxScreenServices(Machine& machine) {
   const std::uint32_t xms_kb = XmsKilobytes();
   machine.xms = xms_kb ? std::make_unique<XmsMemory>(xms_kb) : nullptr;
   machine.speaker = std::make_unique<LinuxSpeaker>(window);
+  SetMeterThreads(LoudnessThreads());
 }
 
 }  // namespace host
