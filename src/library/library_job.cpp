@@ -59,7 +59,9 @@ std::vector<std::string> RunEnvironment(const std::string& run, const std::strin
   std::vector<std::string> out;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("ZARYSEK_") && !text.starts_with("ZARYSEK_XMS_KB=")) continue;
+    if (text.starts_with("ZARYSEK_") && !text.starts_with("ZARYSEK_XMS_KB=") &&
+        !text.starts_with("ZARYSEK_LOUDNESS_THREADS="))
+      continue;
     out.emplace_back(text);
   }
   out.push_back("ZARYSEK_DRIVE_C=" + run);

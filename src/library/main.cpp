@@ -522,6 +522,17 @@ int Main(const Options& options) {
   return Conclude(MergeRows(plan, done), options.report, elapsed(), stopped);
 }
 
+// Where a loudness meter (-k CzyPomiarGlosnosci=1) has fewer than three cores of its own
+// beside its run's decoding, its runs measure on one thread, in one state of both
+// figures: the least processor time, where several threads would only share the cores
+// the other runs need. Left as it is when set.
+void ShareCoresWithTheMeter(int cores, int jobs) {
+  if (std::getenv("ZARYSEK_LOUDNESS_THREADS")) return;
+  const int spare = cores / jobs - 1;
+  const int threads = spare >= 3 ? std::min(spare, 6) : 1;
+  setenv("ZARYSEK_LOUDNESS_THREADS", std::to_string(threads).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -596,8 +607,9 @@ int main(int argc, char** argv) {
     return UsageError("--plan, --job and --merge go alone");
   if (options.run_job && options.operands.size() != 1) return UsageError("--job wants PLAN and I");
   if (options.merge && !options.operands.empty()) return UsageError("--merge wants only PLAN");
-  if (options.jobs == 0)
-    options.jobs = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  const int cores = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  if (options.jobs == 0) options.jobs = cores;
   if (options.run_job) options.jobs = 1;
+  ShareCoresWithTheMeter(cores, options.jobs);
   return Main(options);
 }

@@ -280,6 +280,32 @@ def test_keys(scratch):
     check(all(r["lufs"] for r in rows), "keys: loudness not measured: %r" % rows)
 
 
+def test_meter_threads(scratch):
+    """The runs' loudness meters share the cores: with a run on every core each measures on
+    one thread; a ZARYSEK_LOUDNESS_THREADS of the caller's own reaches every run as it is."""
+    mp2 = os.path.join(scratch, "mp2")
+    flat(mp2)
+    seen = os.path.join(scratch, "seen")
+    wrapper = os.path.join(scratch, "zarysek")
+    put(wrapper, b'#!/bin/sh\necho "$ZARYSEK_LOUDNESS_THREADS" >>"%s"\nexec "%s"\n'
+        % (os.fsencode(seen), os.fsencode(PROGRAM)))
+    os.chmod(wrapper, 0o755)
+    for given, expected in ((None, "1"), ("4", "4")):
+        env = dict(os.environ)
+        env.pop("ZARYSEK_LOUDNESS_THREADS", None)
+        if given:
+            env["ZARYSEK_LOUDNESS_THREADS"] = given
+        if os.path.exists(seen):
+            os.unlink(seen)
+        wav = os.path.join(scratch, "wav-%s" % expected)
+        run = subprocess.run([TOOL, "-p", wrapper, "-l", LIBRARY, "-k", "CzyPomiarGlosnosci=1",
+                              mp2, wav], capture_output=True, env=env)
+        check(run.returncode == 0, "threads: exit status %d: %s" % (run.returncode, run.stderr))
+        with open(seen) as f:
+            values = set(f.read().split())
+        check(values == {expected}, "threads: runs saw %r, not %s" % (values, expected))
+
+
 def test_in_place(scratch):
     """WAV-TREE the MP2 tree itself, a directory shared among runs: the outputs of the
     first runs come into it before the others start, and every name is still that of a
@@ -503,7 +529,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
     os.chmod(scratch, 0o1777)
     try:
-        for test in (test_trees, test_keys, test_in_place, test_faults, test_full_disk, test_stop,
+        for test in (test_trees, test_keys, test_meter_threads, test_in_place, test_faults, test_full_disk, test_stop,
                      test_stale_work_directories, test_plan_job_merge):
             test(os.path.join(scratch, test.__name__))
     finally:
