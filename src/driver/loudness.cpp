@@ -36,7 +36,9 @@ namespace {
 // with its last, so that no lane waits while another has two jobs to do, and the last
 // PCM is measured soon after it is decoded: the job of a segment is a third of its work.
 // The figures are the library's over all the segments' blocks (its ..._multiple calls),
-// and the highest of the lanes' true peaks.
+// and the highest of the lanes' true peaks. With one lane (host::MeterThreads) the whole
+// file is one segment in one state of both figures: half the processor time, as each
+// sample is filtered once, but no quicker than one state can be.
 //
 // A segment's states begin before it, early enough that the filter has forgotten where
 // they began (the library's filter state falls by a factor of 1e-100 within a second) and
@@ -87,7 +89,7 @@ struct StateDeleter {
 };
 using State = std::unique_ptr<ebur128_state, StateDeleter>;
 
-// The first block of the segment's jobs from `job` on.
+// The first block that job `job` of segment `segment` needs.
 std::uint64_t JobStart(std::uint64_t segment_blocks, std::uint64_t segment, Job job) {
   if (segment == 0) return 0;
   const std::uint64_t lead = job == Job::kRange        ? kRangeLeadBlocks
