@@ -168,6 +168,8 @@ class LinuxDos : public Dos {
   std::uint16_t ReadBuffered(OpenFile& file, char* out, std::uint32_t count, std::uint32_t& done);
   std::uint16_t WriteBuffered(OpenFile& file, const char* in, std::uint32_t count,
                               std::uint32_t& done);
+  std::uint16_t WriteWindow(OpenFile& file, const char* in, std::uint32_t count,
+                            std::uint32_t& done);
 
   DriveTable drives_;
   std::map<char, std::vector<std::string>> current_;  // host components per drive

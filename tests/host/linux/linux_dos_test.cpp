@@ -363,6 +363,16 @@ TEST_F(LinuxDosTest, DelayedWriteFailuresAreReported) {
   EXPECT_EQ(done, 0u);  // a full disk shows as a short count, reported once
   EXPECT_EQ(dos.Close(handle), 0);
 
+  // A write across the end of the window goes in as two: the first part fills the
+  // window, whose flush fails, and the write is short.
+  std::vector<char> most(host::LinuxDos::kBufferSize - 1000, 'z');
+  ASSERT_EQ(dos.Open("D:\\FULL", Access::kWrite, handle), 0);
+  ASSERT_EQ(dos.Write(handle, most.data(), static_cast<std::uint32_t>(most.size()), done), 0);
+  EXPECT_EQ(done, most.size());
+  EXPECT_EQ(dos.Write(handle, frame.data(), 4608, done), 0);
+  EXPECT_LT(done, 4608u);
+  EXPECT_EQ(dos.Close(handle), 0);
+
   std::vector<char> big(host::LinuxDos::kBufferSize + 1, 'y');  // too big to hold back
   ASSERT_EQ(dos.Open("D:\\FULL", Access::kWrite, handle), 0);
   EXPECT_EQ(dos.Write(handle, big.data(), static_cast<std::uint32_t>(big.size()), done), 0);
