@@ -169,9 +169,7 @@ class Pipe {
       woken_.wait(lock, [&] { return written_.load() > block || closed_.load(); });
       --sleepers_;
     }
-    const Block& stored = blocks_[block % kRingBlocks];
-    samples = stored.samples.get();
-    frames = stored.frames;
+    Stored(block, samples, frames);
     return true;
   }
   // The reader is done with every block before `block`; given back when it has measured
@@ -185,9 +183,7 @@ class Pipe {
   bool Kept(std::uint64_t block, const short*& samples, std::size_t& frames) const {
     const std::uint64_t written = written_.load();
     if (block >= written || block + kRingBlocks < written) return false;
-    const Block& stored = blocks_[block % kRingBlocks];
-    samples = stored.samples.get();
-    frames = stored.frames;
+    Stored(block, samples, frames);
     return true;
   }
 
@@ -200,13 +196,18 @@ class Pipe {
     std::unique_ptr<short[]> samples;
     std::size_t frames = 0;
   };
-  // The first block still needed: the jobs are taken in the order of their first blocks,
-  // and a reader's first block is set before the untaken jobs move on past it (both
-  // sequentially consistent, and read here in the other order).
   void Wake() {
     std::lock_guard lock(sleep_);
     woken_.notify_all();
   }
+  void Stored(std::uint64_t block, const short*& samples, std::size_t& frames) const {
+    const Block& stored = blocks_[block % kRingBlocks];
+    samples = stored.samples.get();
+    frames = stored.frames;
+  }
+  // The first block still needed: the jobs are taken in the order of their first blocks,
+  // and a reader's first block is set before the untaken jobs move on past it (both
+  // sequentially consistent, and read here in the other order).
   std::uint64_t Slowest() const {
     const std::uint64_t next = next_job_.load();
     std::uint64_t slowest =
