@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <ios>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,16 +20,26 @@
 
 namespace e2e {
 
+// A file of /proc: empty when the process has gone meanwhile, whose files then fail to
+// read (ESRCH), which the stream reports by throwing.
+inline std::string ReadProcFile(const fs::path& path) {
+  try {
+    return ReadFile(path);
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
+}
+
 // The process has ended (a zombie until Finish reaps it).
 inline bool Ended(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
 }
 
 // The field of /proc/PID/stat with that number (counted from 1, as proc(5) does).
 inline std::string StatField(pid_t pid, int number) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return "";
   std::istringstream fields(stat.substr(close + 2));
@@ -49,7 +60,7 @@ inline pid_t ProgramUnder(pid_t ancestor) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = std::stoi(name);
-    if (ReadFile(entry.path() / "comm") != "zarysek\n") continue;
+    if (ReadProcFile(entry.path() / "comm") != "zarysek\n") continue;
     for (pid_t up = pid; up > 1;) {
       up = std::stoi("0" + StatField(up, 4));
       if (up == ancestor) return pid;
