@@ -31,13 +31,6 @@ bool WriteText(const std::string& path, const std::string& text) {
   return close(fd) == 0 && ok;
 }
 
-[[noreturn]] void ChildFails(const std::string& what) {
-  const std::string line =
-      "zarysek-library: " + what + (errno ? std::string(": ") + std::strerror(errno) : "") + "\n";
-  (void)!write(STDERR_FILENO, line.data(), line.size());
-  _exit(127);
-}
-
 // The list a share's run is given (ZARYSEK_ONLY): the host paths of its sources, each
 // ended by a NUL byte. The run reads the directory itself, so that every source has the
 // DOS name a single run over all of them gives it, and its search passes over the others.
@@ -85,6 +78,44 @@ std::string EndText(int wait_status) {
   return "ended with exit status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
+// Everything a run needs, made before it starts: the unit's directory, the WAV
+// directory (on another machine it may not be there yet, and without it the program
+// would write into its start-up directory), the share's list, the start-up directory
+// with its INI file and decoder library. Empty on success, else the reason.
+std::string PrepareUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
+                        const std::string& share) {
+  const Directory& directory = plan.directories[unit.directory];
+  const auto failed = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+  if (mkdir(unit_dir.c_str(), 0777) != 0) return failed("cannot make " + unit_dir);
+  if (std::string problem = MakeWavDirectory(plan.trees.wav_tree, directory.relative);
+      !problem.empty())
+    return problem;
+  if (!share.empty() && !WriteShare(plan, unit, share)) return failed("cannot write " + share);
+  const std::string run = JoinPath(unit_dir, "RUN");
+  if (mkdir(run.c_str(), 0777) != 0) return failed("cannot make " + run);
+  std::string ini = std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n";
+  for (const auto& [key, value] : plan.keys)
+    ini.append(key).append("=").append(value).append("\r\n");
+  if (!WriteText(JoinPath(run, "ORVAKONW.INI"), ini)) return failed("cannot write the INI file");
+  if (symlink(plan.decoder_library.c_str(), JoinPath(run, "DAZ_ADE2.BIN").c_str()) != 0)
+    return failed("cannot link the decoder library");
+  return {};
+}
+
+// A descriptor above the standard ones, closed on exec: the child's dup2 onto 0, 1 and 2
+// then always makes a new one that stays open.
+int OpenAbove(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return above;
+}
+
+void Say(const char* text) {
+  (void)!write(STDERR_FILENO, text, std::strlen(text));
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
@@ -92,41 +123,13 @@ std::string ReadWholeFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir) {
+pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
+                std::string& problem) {
   const Directory& directory = plan.directories[unit.directory];
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child != 0) return child;
-  // The run ends with the tool, whatever ends the tool.
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGPIPE}) std::signal(number, SIG_DFL);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(127);
-  const int output =
-      open(JoinPath(unit_dir, "OUTPUT.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0) _exit(127);
-  const int input = open("/dev/null", O_RDONLY);
-  if (input < 0 || dup2(input, STDIN_FILENO) < 0) ChildFails("/dev/null");
+  const std::string share = unit.whole_directory ? std::string() : JoinPath(unit_dir, "ONLY");
+  problem = PrepareUnit(plan, unit, unit_dir, share);
+  if (!problem.empty()) return -1;
   const std::string run = JoinPath(unit_dir, "RUN");
-  // On another machine the WAV directory may not be there yet; without it the program
-  // would write into its start-up directory.
-  if (const std::string problem = MakeWavDirectory(plan.trees.wav_tree, directory.relative);
-      !problem.empty()) {
-    errno = 0;
-    ChildFails(problem);
-  }
-  std::string share;
-  if (!unit.whole_directory) {
-    share = JoinPath(unit_dir, "ONLY");
-    if (!WriteShare(plan, unit, share)) ChildFails("cannot write " + share);
-  }
-  if (mkdir(run.c_str(), 0777) != 0) ChildFails("cannot make " + run);
-  std::string ini = std::string(kIni) + (plan.trees.delete_wav ? "1" : "0") + "\r\n";
-  for (const auto& [key, value] : plan.keys)
-    ini.append(key).append("=").append(value).append("\r\n");
-  if (!WriteText(JoinPath(run, "ORVAKONW.INI"), ini)) ChildFails("cannot write the INI file");
-  if (symlink(plan.decoder_library.c_str(), JoinPath(run, "DAZ_ADE2.BIN").c_str()) != 0)
-    ChildFails("cannot link the decoder library");
-  if (chdir(run.c_str()) != 0) ChildFails("cannot enter " + run);
   const std::vector<std::string> environment = RunEnvironment(
       run, directory.mp2_dir, directory.wav_dir, JoinPath(unit_dir, "REPORT.TSV"), share);
   std::vector<char*> envp;
@@ -134,8 +137,52 @@ pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir)
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(plan.program.c_str()), nullptr};
-  execve(plan.program.c_str(), argv, envp.data());
-  ChildFails("cannot run " + plan.program);
+  const std::string cannot_run = "zarysek-library: cannot run " + plan.program + ": ";
+  const int output = OpenAbove(JoinPath(unit_dir, "OUTPUT.TXT"), O_WRONLY | O_CREAT | O_TRUNC);
+  const int input = OpenAbove("/dev/null", O_RDONLY);
+  if (output < 0 || input < 0) {
+    problem = std::string("cannot open the run's output or input: ") + std::strerror(errno);
+    if (output >= 0) close(output);
+    if (input >= 0) close(input);
+    return -1;
+  }
+  // Every signal is held until the child has the tool's handlers off it: a stop sent to
+  // the run before it runs the program is not lost to them.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGPIPE})
+      sigaction(number, &plain, nullptr);
+    // The run ends with the tool, whatever ends the tool.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 ||
+        dup2(input, STDIN_FILENO) < 0)
+      _exit(127);
+    if (chdir(run.c_str()) != 0) {
+      Say("zarysek-library: cannot enter the run's start-up directory\n");
+      _exit(127);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    execve(plan.program.c_str(), argv, envp.data());
+    const char* why = std::strerror(errno);
+    Say(cannot_run.c_str());
+    Say(why);
+    Say("\n");
+    _exit(127);
+  }
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  close(output);
+  close(input);
+  if (child < 0) problem = std::string("cannot start a run: ") + std::strerror(error);
+  return child;
 }
 
 // A file whose decoding was stopped keeps its WAV and OBW, whole but short. Given the

@@ -21,8 +21,10 @@ struct ReportRow {
   std::string lufs, lra, true_peak;  // the loudness, when the run measured it
 };
 
-// Starts the unit in `unit_dir` (made by the child); the child's pid, or -1.
-pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir);
+// Makes `unit_dir` and what the run needs in it, then starts the run; its pid, or -1
+// with the reason in `problem`.
+pid_t StartUnit(const Plan& plan, const Unit& unit, const std::string& unit_dir,
+                std::string& problem);
 
 // The unit's rows, one per source in the unit's order, from what its run reported; a
 // source it did not report gets a row that says why (`stopped`: the tool was stopped

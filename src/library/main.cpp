@@ -5,7 +5,6 @@
 // machines.
 #include <getopt.h>
 #include <limits.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -296,44 +295,16 @@ class Progress {
   std::uint64_t bytes_ = 0;
 };
 
+// Runs units (all of the plan, or the one given) at most `jobs` at once, the progress
+// line shown when `show_progress`. On a stop the stop goes to every run, none is started
+// any more, and every run is waited for.
 std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
                                                       const std::vector<std::size_t>& which,
                                                       int jobs, const std::string& work,
-                                                      bool supervised, bool& stopped);
-
-constexpr char kRowsFile[] = "ROWS.TSV";
-
-// A unit under a process of its own that runs it and leaves its rows in the unit's
-// directory: units end side by side, not one after another in the tool. The stop reaches the run
-// through it; it ends with the tool.
-pid_t StartSupervisedUnit(const library::Plan& plan, std::size_t u, const std::string& work) {
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child != 0) return child;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(1);
-  bool stopped = false;
-  const std::vector<std::vector<library::ReportRow>> done =
-      RunUnits(plan, {u}, 1, work, false, stopped);
-  const std::string dir = UnitDirectory(work, u);
-  const std::string rows = library::JoinPath(dir, kRowsFile);
-  std::FILE* file = std::fopen((rows + ".partial").c_str(), "wb");
-  const std::string text = library::ReportText(done[u]);
-  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file && std::fclose(file) != 0) ok = false;
-  _exit(ok && std::rename((rows + ".partial").c_str(), rows.c_str()) == 0 ? 0 : 1);
-}
-
-// Runs units (all of the plan, or the one given) at most `jobs` at once, each under a
-// process of its own when `supervised`. On a stop the stop goes to every run, none is
-// started any more, and every run is waited for.
-std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
-                                                      const std::vector<std::size_t>& which,
-                                                      int jobs, const std::string& work,
-                                                      bool supervised, bool& stopped) {
+                                                      bool show_progress, bool& stopped) {
   std::vector<std::vector<library::ReportRow>> done(plan.units.size());
   std::map<pid_t, std::size_t> running;
-  Progress progress(plan, supervised);
+  Progress progress(plan, show_progress);
   const auto start = std::chrono::steady_clock::now();
   struct itimerval timer {};
   timer.it_interval.tv_usec = 200000;
@@ -341,31 +312,27 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
   setitimer(ITIMER_REAL, &timer, nullptr);
   std::size_t next = 0;
   bool forwarded = false;
-  std::vector<std::string> finished;
+  const auto said = [&](std::size_t u, const std::string& what) {
+    progress.Clear();
+    std::fprintf(stderr, "zarysek-library: the run over %s %s\n",
+                 plan.directories[plan.units[u].directory].mp2_dir.c_str(), what.c_str());
+  };
   while (next < which.size() || !running.empty()) {
     while (!stop_signal && running.size() < static_cast<std::size_t>(jobs) && next < which.size()) {
       const std::size_t u = which[next++];
       const std::string dir = UnitDirectory(work, u);
-      // A supervised unit's process makes the directory itself.
-      if (!supervised && mkdir(dir.c_str(), 0777) != 0) {
-        done[u] = library::FinishUnit(plan, plan.units[u], dir, -1, false);
+      std::string problem;
+      const pid_t pid = library::StartUnit(plan, plan.units[u], dir, problem);
+      if (pid >= 0) {
+        running[pid] = u;
         continue;
       }
-      const pid_t pid = supervised ? StartSupervisedUnit(plan, u, work)
-                                   : library::StartUnit(plan, plan.units[u], dir);
-      if (pid < 0)
-        done[u] = library::FinishUnit(plan, plan.units[u], dir, -1, false);
-      else
-        running[pid] = u;
+      said(u, "cannot start: " + problem);
+      done[u] = library::FinishUnit(plan, plan.units[u], dir, -1, false);
     }
     if (stop_signal && !forwarded) {
       for (const auto& [pid, u] : running) kill(pid, SIGTERM);
       forwarded = true;
-    }
-    // A finished unit's directory goes while the others run.
-    for (; !finished.empty(); finished.pop_back()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(finished.back(), ignored);
     }
     if (running.empty()) {
       if (stop_signal) break;
@@ -386,34 +353,21 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
     if (found == running.end()) continue;
     const std::size_t u = found->second;
     running.erase(found);
-    if (supervised) {
-      const std::string rows = library::JoinPath(UnitDirectory(work, u), kRowsFile);
-      if (!library::ParseReport(library::ReadWholeFile(rows), done[u]) ||
-          done[u].size() != plan.units[u].sources.size())
-        done[u] = library::FinishUnit(plan, plan.units[u], "", -1, stop_signal);
-      finished.push_back(UnitDirectory(work, u));
-      continue;
-    }
-    done[u] = library::FinishUnit(plan, plan.units[u], UnitDirectory(work, u), status, stop_signal);
+    const std::string dir = UnitDirectory(work, u);
+    done[u] = library::FinishUnit(plan, plan.units[u], dir, status, stop_signal);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       // What the run said last tells why.
-      std::string said =
-          library::ReadWholeFile(library::JoinPath(UnitDirectory(work, u), "OUTPUT.TXT"));
-      while (!said.empty() && said.back() == '\n') said.pop_back();
-      said = said.substr(said.rfind('\n') + 1);
-      progress.Clear();
-      std::fprintf(stderr, "zarysek-library: the run over %s ended abnormally%s%s\n",
-                   plan.directories[plan.units[u].directory].mp2_dir.c_str(),
-                   said.empty() ? "" : ": ", said.c_str());
+      std::string last = library::ReadWholeFile(library::JoinPath(dir, "OUTPUT.TXT"));
+      while (!last.empty() && last.back() == '\n') last.pop_back();
+      last = last.substr(last.rfind('\n') + 1);
+      said(u, "ended abnormally" + (last.empty() ? "" : ": " + last));
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   timer = {};
   setitimer(ITIMER_REAL, &timer, nullptr);
   progress.Clear();
-  for (; !finished.empty(); finished.pop_back()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(finished.back(), ignored);
-  }
   stopped = stop_signal != 0;
   for (std::size_t i = next; i < which.size(); ++i)
     done[which[i]] = library::FinishUnit(plan, plan.units[which[i]], "", -1, true);
