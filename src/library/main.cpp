@@ -3,8 +3,10 @@
 // already up to date; one report for the whole library, an exit status that says
 // whether everything was converted. --plan, --job and --merge split the same work over
 // machines.
+#include <fcntl.h>
 #include <getopt.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -374,6 +376,23 @@ std::vector<std::vector<library::ReportRow>> RunUnits(const library::Plan& plan,
   return done;
 }
 
+// One conversion of a WAV tree at a time: two zarysek-library runs over one tree would
+// write the same outputs at once, each making the other's WAV files garbage. A whole run
+// holds the tree alone; the units of a plan share it, being made to run side by side. A
+// file system without such locks goes without. The lock lasts as long as the tool.
+bool LockWavTree(const std::string& wav_tree, bool shared) {
+  const int fd = open(wav_tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+  const bool busy = errno == EWOULDBLOCK;
+  close(fd);
+  return !busy;
+}
+
+int TreeBusy(const std::string& wav_tree) {
+  return TreeError(wav_tree + " is being converted by another zarysek-library: nothing done");
+}
+
 // The plan of a library: what is there, what is up to date, the units.
 int MakePlan(const Options& options, library::Plan& plan) {
   if (options.operands.size() != 2) return UsageError("MP2-TREE and WAV-TREE are needed");
@@ -388,6 +407,8 @@ int MakePlan(const Options& options, library::Plan& plan) {
   if (plan.trees.wav_tree.empty() || stat(plan.trees.wav_tree.c_str(), &st) != 0 ||
       !S_ISDIR(st.st_mode))
     return TreeError(options.operands[1] + " is no directory");
+  if (!options.make_plan && !LockWavTree(plan.trees.wav_tree, false))
+    return TreeBusy(options.operands[1]);
   plan.program = FindProgram(options.program);
   if (plan.program.empty() || access(plan.program.c_str(), X_OK) != 0)
     return TreeError("no program zarysek (give it with -p)");
@@ -421,6 +442,8 @@ int Main(const Options& options) {
   if (options.run_job || options.merge) {
     std::string problem;
     if (!library::ReadPlan(options.plan, plan, problem)) return TreeError(problem);
+    if (options.run_job && !LockWavTree(plan.trees.wav_tree, true))
+      return TreeBusy(plan.trees.wav_tree);
   } else if (const int status = MakePlan(options, plan); status != 0) {
     return status;
   }

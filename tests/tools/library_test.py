@@ -8,6 +8,7 @@ the plan/job/merge route under GNU parallel.
 
 usage: library_test.py BIN-DIR FIXTURES
 """
+import fcntl
 import os
 import shutil
 import signal
@@ -525,12 +526,45 @@ def test_plan_job_merge(scratch):
         check(f.read() == expected, "plan: the report differs from one run's")
 
 
+def test_one_run_per_tree(scratch):
+    """Two runs over one WAV tree would write the same outputs at once: a whole run wants
+    the tree to itself, the units of a plan share it; the one refused writes nothing."""
+    mp2, wav = os.path.join(scratch, "mp2"), os.path.join(scratch, "wav")
+    flat(mp2)
+    os.makedirs(wav)
+    plan = os.path.join(scratch, "PLAN")
+    planned = tool("-j", "2", "--plan", plan, mp2, wav)
+    check(planned.returncode == 0, "one per tree: plan: %r" % planned.stderr)
+    report = os.path.join(scratch, "report")
+    holder = os.open(wav, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for lock, whole, job in ((fcntl.LOCK_EX, 2, 2), (fcntl.LOCK_SH, 2, 0)):
+            fcntl.flock(holder, lock)
+            run = tool("-r", report, mp2, wav)
+            check(run.returncode == whole and
+                  b"being converted by another zarysek-library" in run.stderr,
+                  "one per tree: a whole run beside a holder of %d: %d %r" %
+                  (lock, run.returncode, run.stderr))
+            check(not os.path.exists(report), "one per tree: the refused run wrote a report")
+            unit = subprocess.run([TOOL, "--job", plan, "1"], capture_output=True)
+            check(unit.returncode == job, "one per tree: a unit beside a holder of %d: %d %r" %
+                  (lock, unit.returncode, unit.stderr))
+            if lock == fcntl.LOCK_EX:
+                check(os.listdir(wav) == [], "one per tree: a refused run wrote %s" %
+                      os.listdir(wav))
+            fcntl.flock(holder, fcntl.LOCK_UN)
+    finally:
+        os.close(holder)
+    run = tool("-r", report, mp2, wav)
+    check(run.returncode == 0, "one per tree: once free: %d %r" % (run.returncode, run.stderr))
+
+
 def main():
     scratch = tempfile.mkdtemp(prefix="zarysek-library-test-")
     os.chmod(scratch, 0o1777)
     try:
         for test in (test_trees, test_keys, test_meter_threads, test_in_place, test_faults, test_full_disk, test_stop,
-                     test_stale_work_directories, test_plan_job_merge):
+                     test_stale_work_directories, test_plan_job_merge, test_one_run_per_tree):
             test(os.path.join(scratch, test.__name__))
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", scratch])
