@@ -16,7 +16,7 @@ namespace library {
 struct Unit {
   std::size_t directory = 0;
   std::vector<std::size_t> sources;  // indexes into the directory's sources, search order
-  bool whole_directory = false;      // every source of the directory: no links needed
+  bool whole_directory = false;      // every source of the directory: no list needed
   std::uint64_t cost = 0;
 };
 

@@ -157,17 +157,18 @@ void ScanDirectory(Directory& directory, const TreeOptions& options) {
       source.dat = *dat->second;
     const bool has_dat = !source.dat.empty();
     struct stat output_state {};
-    source.fresh = !look_for_outputs;
+    // No output of it is there yet, in any letter case: nothing to look at.
+    bool fresh = !look_for_outputs;
     if (look_for_outputs) {
       source.wav = dos.HostPath(wav_root + stem + ".WAV").value_or("");
       source.obw = dos.HostPath(wav_root + stem + ".OBW").value_or("");
-      source.fresh = !source.wav.empty() && !source.obw.empty() &&
-                     lstat(source.wav.c_str(), &output_state) != 0 &&
-                     lstat(source.obw.c_str(), &output_state) != 0;
+      fresh = !source.wav.empty() && !source.obw.empty() &&
+              lstat(source.wav.c_str(), &output_state) != 0 &&
+              lstat(source.obw.c_str(), &output_state) != 0;
     }
     struct stat source_state {};
     struct stat dat_state {};
-    if (!options.force && !source.fresh && !source.obw.empty() && !source.wav.empty() &&
+    if (!options.force && !fresh && !source.obw.empty() && !source.wav.empty() &&
         stat(JoinPath(directory.mp2_dir, source.name).c_str(), &source_state) == 0 &&
         (!has_dat || stat(JoinPath(directory.mp2_dir, source.dat).c_str(), &dat_state) == 0)) {
       source.size = static_cast<std::uint64_t>(source_state.st_size);

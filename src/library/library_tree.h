@@ -21,7 +21,6 @@ struct Source {
   std::string obw;
   bool up_to_date = false;
   double seconds = 0;  // the WAV's duration, for an up-to-date source
-  bool fresh = false;  // no output of it is there yet, in any letter case
 };
 
 struct Directory {

@@ -348,11 +348,12 @@ LinuxDos::Match LinuxDos::LookUp(DirectoryTable& table, const std::string& compo
 // The last component's lookup, with the names concerned asked of the host instead of
 // listing the directory: the host name a create would reach through the table is probed
 // (another process may have removed it), and so is a name to open that the table does
-// not hold; a new name to create is asked by the create itself. The directory is listed again, when
-// it changed, only where the table cannot answer: a file to open that is neither in it nor there by
-// its very name, or an 8.3 name whose file went away (it may be back in another case). A file made
-// meanwhile by another process under another case of a new name is seen at the next listing; the
-// name the program creates means its own file, the other one gets an alias.
+// not hold; a new name to create is asked by the create itself. The directory is listed
+// again, when it changed, only where the table cannot answer: a file to open that is
+// neither in it nor there by its very name, or an 8.3 name whose file went away (it may
+// be back in another case). A file made meanwhile by another process under another case
+// of a new name is seen at the next listing; the name the program creates means its own
+// file, the other one gets an alias.
 LinuxDos::Match LinuxDos::Verified(DirectoryTable& table, const std::string& component,
                                    Purpose purpose) {
   Match match = LookUp(table, component, purpose);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,32 +59,35 @@ Scaling ChosenScaling() {
   return Scaling::kWhole;
 }
 
-// Kilobytes of extended memory: ZARYSEK_XMS_KB, 0 for no driver.
-std::uint32_t XmsKilobytes() {
-  const std::string text = Environment("ZARYSEK_XMS_KB");
-  if (text.empty()) return kDefaultXmsKilobytes;
+// A count from the environment: decimal digits from `least` to `most`; `fallback` when
+// the variable is unset or empty, and when it holds anything else, which is said on
+// standard error with what it should be.
+unsigned long EnvironmentCount(const char* name, unsigned long least, unsigned long most,
+                               unsigned long fallback, const std::string& wanted) {
+  const std::string text = Environment(name);
+  if (text.empty()) return fallback;
   char* end = nullptr;
   const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (*end != '\0' || text[0] == '-' || value > 4UL * 1024 * 1024) {
-    std::fprintf(stderr, "zarysek: ZARYSEK_XMS_KB=%s is not a size in kilobytes\n", text.c_str());
-    return kDefaultXmsKilobytes;
+  if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(text[0])) || value < least ||
+      value > most) {
+    std::fprintf(stderr, "zarysek: %s=%s is not %s\n", name, text.c_str(), wanted.c_str());
+    return fallback;
   }
-  return static_cast<std::uint32_t>(value);
+  return value;
+}
+
+// Kilobytes of extended memory: ZARYSEK_XMS_KB, 0 for no driver.
+std::uint32_t XmsKilobytes() {
+  return static_cast<std::uint32_t>(EnvironmentCount("ZARYSEK_XMS_KB", 0, 4UL * 1024 * 1024,
+                                                     kDefaultXmsKilobytes, "a size in kilobytes"));
 }
 
 // The loudness meter's threads: ZARYSEK_LOUDNESS_THREADS, 1 to 6 (1: one thread beside
 // the decoding, the least processor time, for runs that share the machine's cores).
 unsigned LoudnessThreads() {
-  const std::string text = Environment("ZARYSEK_LOUDNESS_THREADS");
-  if (text.empty()) return kMostMeterThreads;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (*end != '\0' || text[0] == '-' || text[0] == '+' || value < 1 || value > kMostMeterThreads) {
-    std::fprintf(stderr, "zarysek: ZARYSEK_LOUDNESS_THREADS=%s is not from 1 to %u\n", text.c_str(),
-                 kMostMeterThreads);
-    return kMostMeterThreads;
-  }
-  return static_cast<unsigned>(value);
+  return static_cast<unsigned>(EnvironmentCount("ZARYSEK_LOUDNESS_THREADS", 1, kMostMeterThreads,
+                                                kMostMeterThreads,
+                                                "from 1 to " + std::to_string(kMostMeterThreads)));
 }
 
 class LinuxVectors : public Vectors {

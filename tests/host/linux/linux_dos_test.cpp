@@ -684,9 +684,6 @@ TEST_F(LinuxDosNamesTest, ACreateNeverReachesAnotherFileThroughItsAlias) {
   EXPECT_EQ(Get("wav/long name.wav"), "again");
 }
 
-// An alias once given keeps meaning its file or directory, whatever appears beside it,
-// also after the directory was read again; names the program only reads keep today's
-// aliases.
 // Files another process makes in a directory after its table was read: a create of
 // exactly that name takes the file as a create takes any file of its name (emptied, then
 // written), also where the name comes from a long-named source; one under another case
@@ -712,6 +709,9 @@ TEST_F(LinuxDosNamesTest, ACreateTakesWhatAnotherProcessMadeUnderItsVeryName) {
   EXPECT_EQ(ReadFile(dos, "C:\\WAV\\U~1.WAV"), "theirs");
 }
 
+// An alias once given keeps meaning its file or directory, whatever appears beside it,
+// also after the directory was read again; names the program only reads keep today's
+// aliases.
 TEST_F(LinuxDosNamesTest, GivenAliasesStayWhateverIsCreatedBeside) {
   fs::create_directories(root_ + "/long directory b");
   Put("long directory b/long name b.mp2", "b");
